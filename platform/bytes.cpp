@@ -1,0 +1,109 @@
+#include "platform/bytes.h"
+
+#include <algorithm>
+#include <new>
+
+#include "platform/fault_seam.h"
+#include "platform/run_time_error.h"
+
+void ReserveTextStore(std::size_t size) {
+  if (TextOverLimit(size) || FaultPlanted(FaultPoint::TextStore)) {
+    RaiseError(kErrOutOfStringSpace);
+  }
+}
+
+namespace {
+
+// Builds a text, turning an allocation failure into error 14.
+template <typename Build>
+Bytes MakeText(std::size_t size, Build build) {
+  ReserveTextStore(size);
+  try {
+    Bytes result;
+    result.reserve(size);
+    build(result);
+    return result;
+  } catch (const std::bad_alloc&) {
+    RaiseError(kErrOutOfStringSpace);
+  }
+}
+
+}  // namespace
+
+int Instr(int start, const Bytes& text, const Bytes& find) {
+  if (start < 1) {
+    RaiseError(kErrIllegalFunctionCall);
+  }
+  const auto from = static_cast<std::size_t>(start - 1);
+  if (from >= text.size()) {
+    return 0;
+  }
+  const auto at = text.find(find, from);
+  return at == Bytes::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+Bytes Mid(const Bytes& text, int start, int length) {
+  if (start < 1 || length < 0) {
+    RaiseError(kErrIllegalFunctionCall);
+  }
+  const auto from = static_cast<std::size_t>(start - 1);
+  if (from >= text.size()) {
+    return MakeText(0, [](Bytes&) {});
+  }
+  const auto count = std::min(static_cast<std::size_t>(length), text.size() - from);
+  return MakeText(count, [&](Bytes& out) { out.append(text, from, count); });
+}
+
+Bytes Mid(const Bytes& text, int start) {
+  if (start < 1) {
+    RaiseError(kErrIllegalFunctionCall);
+  }
+  const auto from = static_cast<std::size_t>(start - 1);
+  const auto count = from >= text.size() ? 0 : text.size() - from;
+  return MakeText(count, [&](Bytes& out) {
+    if (count > 0) out.append(text, from, count);
+  });
+}
+
+Bytes Left(const Bytes& text, int length) {
+  if (length < 0) {
+    RaiseError(kErrIllegalFunctionCall);
+  }
+  const auto count = std::min(static_cast<std::size_t>(length), text.size());
+  return MakeText(count, [&](Bytes& out) { out.append(text, 0, count); });
+}
+
+Bytes Concat(const Bytes& text, const Bytes& tail) {
+  return MakeText(text.size() + tail.size(), [&](Bytes& out) {
+    out.append(text);
+    out.append(tail);
+  });
+}
+
+Bytes Repeat(int count, char character) {
+  if (count < 0) {
+    RaiseError(kErrIllegalFunctionCall);
+  }
+  return MakeText(static_cast<std::size_t>(count),
+                  [&](Bytes& out) { out.append(static_cast<std::size_t>(count), character); });
+}
+
+Bytes UpperAscii(const Bytes& text) {
+  return MakeText(text.size(), [&](Bytes& out) {
+    for (const char c : text) {
+      out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+  });
+}
+
+Bytes UnsignedDecimal(std::uint32_t value) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return MakeText(static_cast<std::size_t>(count), [&](Bytes& out) {
+    while (count > 0) out.push_back(digits[--count]);
+  });
+}

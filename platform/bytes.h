@@ -1,0 +1,49 @@
+// Byte strings: the program's texts.
+//
+// A text is a run of 8-bit characters of any value, NUL included, with its
+// length; std::string carries it. Positions count from 1, a search that finds
+// nothing gives 0, and every comparison is an exact byte comparison. Asking a
+// search or substring to start below position 1, or for a negative length,
+// raises run-time error 5; a substring that starts past the end is empty.
+//
+// Every routine here that makes a new text first asks the text store for room
+// (ReserveTextStore), so that an exhausted store raises error 14 the way the
+// program expects, never an unhandled allocation failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+using Bytes = std::string;
+
+// Raises run-time error 14 when the store for texts cannot take `size` more
+// bytes: a real allocation failure, or a fault planted by a test.
+void ReserveTextStore(std::size_t size);
+
+// Position of the first occurrence of `find` in `text` at or after `start`;
+// 0 when there is none. An empty `find` is found at `start` when `start` lies
+// within `text`. Raises 5 when `start` is below 1.
+int Instr(int start, const Bytes& text, const Bytes& find);
+
+// `length` characters of `text` from position `start`, fewer when the text
+// ends first; empty when `start` lies past the end. Raises 5 when `start` is
+// below 1 or `length` is negative.
+Bytes Mid(const Bytes& text, int start, int length);
+
+// The rest of `text` from position `start`. Raises 5 when `start` is below 1.
+Bytes Mid(const Bytes& text, int start);
+
+// The first `length` characters of `text`. Raises 5 for a negative length.
+Bytes Left(const Bytes& text, int length);
+
+// `text` followed by `tail`, as a new text.
+Bytes Concat(const Bytes& text, const Bytes& tail);
+
+// `count` copies of `character`. Raises 5 for a negative count.
+Bytes Repeat(int count, char character);
+
+// The letters a to z turned into A to Z; every other byte unchanged.
+Bytes UpperAscii(const Bytes& text);
+
+// `value` as decimal digits: no sign, no blanks, no leading zeros.
+Bytes UnsignedDecimal(std::uint32_t value);

@@ -1,0 +1,26 @@
+// Local date and time, as DOS gives them (INT 21h functions 2Ah and 2Ch).
+#pragma once
+
+#include <cstdint>
+
+struct DosDate {
+  std::int16_t year;   // 1980 to 2099 on DOS; the host's year here
+  std::int16_t month;  // 1 to 12
+  std::int16_t day;    // 1 to 31
+};
+
+struct DosTime {
+  std::int16_t hour;        // 0 to 23
+  std::int16_t minute;      // 0 to 59
+  std::int16_t second;      // 0 to 59
+  std::int16_t hundredths;  // 0 to 99
+};
+
+// One request each: the date and the time are read separately.
+DosDate GetDate();
+DosTime GetTime();
+
+// For tests: every later GetDate and GetTime answers these values, until
+// ClearClock.
+void SetClock(const DosDate& date, const DosTime& time);
+void ClearClock();

@@ -1,0 +1,91 @@
+// DOS names as pure text work: parsing paths, the names DOS rejects, the 8.3
+// view of host names with their aliases, and wildcard matching. Nothing here
+// touches the disk, so all of it is tested by tables.
+//
+// Letter case never matters in a DOS name: comparisons fold a to z only
+// (ASCII); bytes 80h to FFh are compared as they are.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/bytes.h"
+
+// A DOS path taken apart. "C:\PICS\CAR.GIF" gives drive 'C', rooted, parts
+// PICS and CAR.GIF; "CAR.GIF" gives no drive, not rooted, one part. Empty
+// parts between two backslashes are kept as empty parts (the bad-name check
+// decides on them).
+struct DosPath {
+  char drive = 0;         // 'A' to 'Z' (upper-cased), or 0 when none is named
+  bool rooted = false;    // a backslash follows the drive (or starts the path)
+  std::vector<Bytes> parts;
+};
+
+DosPath ParseDosPath(const Bytes& path);
+
+// What a path is used for: the last part of a search may hold wildcards; the
+// last part of an open or a rename may not.
+enum class NameUse { Search, OpenOrRename };
+
+// True when the path breaks one of the rules of names that DOS rejects: a
+// control character (below 20h); a double quote or one of + , ; < = > [ ] |;
+// a colon anywhere but right after a leading drive letter; a forward slash
+// (not a separator in this view, and no name may hold it); a * or ? in the
+// last part of an open or rename (or in any part but the last of a search);
+// a part that begins with a dot and is neither . nor .., or that holds a
+// second dot. The length and the .. above the root are checked on the
+// absolute form (MakeAbsolute).
+bool BreaksNameRules(const Bytes& path, NameUse use);
+
+// The absolute form of `path` on its drive: `currentDirectory` holds the
+// parts of the drive's current directory (used when the path is not rooted);
+// . parts are dropped and .. parts remove the part before them. Gives false
+// when a .. leads above the root, or when the absolute text (drive, colon,
+// backslash, the parts joined by backslashes) is longer than 129 characters.
+// `absolute` receives the resulting parts as written: the lookup of a part
+// in its directory tries the part itself before its 8.3 cut.
+bool MakeAbsolute(const DosPath& path, const std::vector<Bytes>& currentDirectory,
+                  std::vector<Bytes>& absolute);
+
+// The part cut the way DOS cuts a name: the base (before the dot) to its
+// first 8 characters, the extension to its first 3, upper-cased.
+// "LONGFILENAME.GIFX" gives "LONGFILE.GIF".
+Bytes CutToEightThree(const Bytes& part);
+
+// True when `hostName` is a valid DOS name as it stands: 1 to 8 characters,
+// optionally a dot and 1 to 3 more, each a character DOS allows in a name
+// (letters of either case, digits, and ! # $ % & ' ( ) - @ ^ _ ` { } ~).
+bool IsShortName(const Bytes& hostName);
+
+// The fields from which an alias is made, VFAT fashion: upper-cased, leading
+// dots stripped, each forbidden or non-ASCII character made "_" (one "_" for
+// a whole UTF-8 sequence), blanks and all dots but the last dropped; the base
+// is the first up to 6 characters before the last dot, the extension the
+// first up to 3 characters after it. "holiday-photo.gif" gives HOLIDA, GIF;
+// "café.gif" gives CAF_, GIF.
+struct AliasStem {
+  Bytes base;       // 0 to 6 characters; empty becomes "_" in AliasName
+  Bytes extension;  // 0 to 3 characters
+};
+
+AliasStem AliasStemOf(const Bytes& hostName);
+
+// The alias with number `n` (1 and up): the base cut so that base, "~" and
+// the digits of n fit in 8 characters, then "~N", then "." and the extension
+// when there is one. HOLIDA with 1 gives HOLIDA~1.GIF; with 10, HOLID~10.GIF.
+Bytes AliasName(const AliasStem& stem, std::uint32_t n);
+
+// DOS wildcard matching of a search pattern (one part, already cut to 8.3)
+// against a DOS name: name and extension are matched as separate fields, *
+// fills the rest of its field with ?, ? matches any one character or the end
+// of the field, other characters match themselves with letter case folded.
+// "*.GIF" matches CAR.GIF; "*" matches only names without an extension;
+// "*.*" matches every name; "CA?.GIF" matches CA.GIF and CAR.GIF.
+bool WildcardMatch(const Bytes& pattern, const Bytes& dosName);
+
+// True when the part holds a * or a ?.
+bool HasWildcard(const Bytes& part);
+
+// The part with a to z upper-cased: the key under which DOS names are
+// compared and hashed.
+Bytes FoldCase(const Bytes& part);

@@ -1,0 +1,9 @@
+#include "scan/center.h"
+
+#include "platform/console.h"
+
+void PrintCentered(const Bytes& text) {
+  constexpr int kCentreColumn = 40;
+  ConsoleMoveToColumn(kCentreColumn - static_cast<int>(text.size() / 2));
+  ConsolePrintLine(text);
+}

@@ -1,0 +1,68 @@
+// The five placeholder passes over the report line: $V, $X, $Y, $C and $M,
+// in that order. Each pass replaces every occurrence, searching again from
+// the start of the line after each replacement, so a placeholder that a
+// replacement or the file name brought in is filled in by its own pass.
+#include "scan/program_state.h"
+#include "scan/unit_steps.h"
+
+namespace {
+
+enum class PassStep { Find, Test, Replace, FindAgain, Loop };
+
+constexpr int kUnitsPerPass = 5;
+constexpr const char* kPlaceholders[] = {"$V", "$X", "$Y", "$C", "$M"};
+
+Bytes Replacement(int pass) {
+  switch (pass) {
+    case 0: return Signature(GifHeader);
+    case 1: return UnsignedDecimal(ScreenWidth(GifHeader));
+    case 2: return UnsignedDecimal(ScreenHeight(GifHeader));
+    case 3: return UnsignedDecimal(static_cast<std::uint32_t>(Colours));
+    default: return ModeName;
+  }
+}
+
+// Only a Signature holding "$" can bring its own placeholder back for ever;
+// that pass searches on after the text it has just inserted instead.
+bool SearchesOnAfterInsert(int pass) {
+  return pass == 0 && Signature(GifHeader).find('$') != Bytes::npos;
+}
+
+Unit PassUnit(int pass, PassStep step) {
+  return static_cast<Unit>(static_cast<int>(Unit::FindV) + pass * kUnitsPerPass + static_cast<int>(step));
+}
+
+}  // namespace
+
+Unit RunPlaceholderUnit(Unit unit) {
+  const int index = static_cast<int>(unit) - static_cast<int>(Unit::FindV);
+  const int pass = index / kUnitsPerPass;
+  const auto step = static_cast<PassStep>(index % kUnitsPerPass);
+  const Bytes placeholder = kPlaceholders[pass];
+  switch (step) {
+    case PassStep::Find:
+      Pass.placeholderAt = Instr(1, ReportLine, placeholder);
+      Pass.searchFrom = 1;
+      return PassUnit(pass, PassStep::Test);
+    case PassStep::Test:
+      if (Pass.placeholderAt == 0) {
+        return pass + 1 < 5 ? PassUnit(pass + 1, PassStep::Find) : Unit::PrintReport;
+      }
+      return PassUnit(pass, PassStep::Replace);
+    case PassStep::Replace: {
+      const Bytes replacement = Replacement(pass);
+      const int at = Pass.placeholderAt;
+      ReportLine = Concat(Concat(Left(ReportLine, at - 1), replacement), Mid(ReportLine, at + 2));
+      if (SearchesOnAfterInsert(pass)) {
+        Pass.searchFrom = at + static_cast<int>(replacement.size());
+      }
+      return PassUnit(pass, PassStep::FindAgain);
+    }
+    case PassStep::FindAgain:
+      Pass.placeholderAt = Instr(Pass.searchFrom, ReportLine, placeholder);
+      return PassUnit(pass, PassStep::Loop);
+    case PassStep::Loop:
+      return PassUnit(pass, PassStep::Test);
+  }
+  return Unit::PrintReport;
+}

@@ -1,0 +1,35 @@
+#include "scan/pruvo1b.h"
+
+#include <new>
+
+#include "platform/run_time_error.h"
+#include "scan/error_trap.h"
+#include "scan/program_state.h"
+#include "scan/unit_steps.h"
+
+namespace {
+
+Unit RunUnit(Unit unit) {
+  if (unit < Unit::StartSearch) return RunStartUnit(unit);
+  if (unit >= Unit::TestColours && unit < Unit::BuildNameField) return RunClassifyUnit(unit);
+  if (unit >= Unit::FindV && unit < Unit::PrintReport) return RunPlaceholderUnit(unit);
+  return RunScanUnit(unit);
+}
+
+}  // namespace
+
+void Pruvo1b() {
+  ResetProgramState();
+  Unit unit = Unit::InstallTrap;
+  while (unit < Unit::ParamFindKey) {
+    const Unit running = unit;
+    try {
+      unit = RunUnit(running);
+      UnitCompleted(running);
+    } catch (const RaisedError& error) {
+      unit = ErrorTrap(error.number, running);
+    } catch (const std::bad_alloc&) {
+      unit = ErrorTrap(kErrOutOfStringSpace, running);
+    }
+  }
+}

@@ -1,0 +1,100 @@
+// The scan loop: search, header probe, write-back, colours, report line.
+#include <cstring>
+
+#include "doskit/doskit.h"
+#include "platform/console.h"
+#include "platform/file_services.h"
+#include "platform/keyboard.h"
+#include "scan/program_state.h"
+#include "scan/unit_steps.h"
+
+namespace {
+
+constexpr char kEscape = 27;
+constexpr int kNameFieldWidth = 13;
+
+bool IsEscape(const Bytes& key) { return key.size() == 1 && key[0] == kEscape; }
+
+}  // namespace
+
+Unit RunScanUnit(Unit unit) {
+  switch (unit) {
+    case Unit::StartSearch: {
+      const Bytes spec = Concat(SearchSpec, Bytes(1, '\0'));
+      const std::int16_t ordinaryFiles = 0;
+      FindFirst(FindResult, spec, ordinaryFiles);
+      return Unit::LoopTest;
+    }
+    case Unit::LoopTest: {
+      // Both halves always run: the poll takes a key even when the search
+      // is over.
+      const bool found = FindResult == 0;
+      const Bytes key = PollKey();
+      return found && !IsEscape(key) ? Unit::ClearName : Unit::EndAfterScan;
+    }
+    case Unit::ClearName:
+      CurrentName.clear();
+      Pass = PassState{};
+      return Unit::TakeName;
+    case Unit::TakeName:
+      GetDtaName(FindData, CurrentName);
+      return Unit::ChooseFileNumber;
+    case Unit::ChooseFileNumber:
+      Pass.fileNumber = FreeFileNumber();
+      return Unit::OpenFile;
+    case Unit::OpenFile:
+      ::OpenFile(Concat(PathPrefix, CurrentName), Pass.fileNumber);
+      Pass.opened = true;
+      return Unit::ReadHeader;
+    case Unit::ReadHeader: {
+      char bytes[kHeaderSize] = {};
+      const std::int32_t count = ReadAt(Pass.fileNumber, 1, bytes, kHeaderSize);
+      // A short file fills the record from the start; the rest is zero.
+      std::memcpy(GifHeader.bytes, bytes, sizeof bytes);
+      Pass.bytesRead = count;
+      Pass.headerRead = true;
+      return Unit::TestStamp;
+    }
+    case Unit::TestStamp:
+      return UpdateStamp ? Unit::WriteHeader : Unit::CloseFile;
+    case Unit::WriteHeader:
+      // Only what this pass read goes back, so length and content stay as
+      // they were. A record left from another file is never written; with no
+      // file open the write fails as it must.
+      if (Pass.headerRead) {
+        WriteAt(Pass.fileNumber, 1, GifHeader.bytes, Pass.bytesRead);
+      } else if (!Pass.opened) {
+        WriteAt(Pass.fileNumber, 1, GifHeader.bytes, kHeaderSize);
+      }
+      return Unit::CloseFile;
+    case Unit::CloseFile:
+      ::CloseFile(Pass.fileNumber);
+      return Unit::CountColours;
+    case Unit::CountColours:
+      Colours = static_cast<std::int16_t>(1 << ((PackedFields(GifHeader) & 7) + 1));
+      // A file whose header could not be read is not classified, moved or
+      // filled in from another file's record: its line is the name alone.
+      return Pass.headerRead ? Unit::TestColours : Unit::BuildNameField;
+    case Unit::BuildNameField: {
+      const Bytes nameField = Left(Concat(CurrentName, Repeat(kNameFieldWidth, ' ')), kNameFieldWidth);
+      if (!Pass.headerRead) {
+        ReportLine = nameField;
+        return Unit::PrintReport;
+      }
+      ReportLine = Concat(nameField, ReportTemplate);
+      return Unit::FindV;
+    }
+    case Unit::PrintReport:
+      ConsolePrintLine(ReportLine);
+      return Unit::ContinueSearch;
+    case Unit::ContinueSearch:
+      FindNext(FindResult);
+      return Unit::BackToLoopTest;
+    case Unit::BackToLoopTest:
+      return Unit::LoopTest;
+    case Unit::EndAfterScan:
+      return Unit::Finished;
+    default:
+      return Unit::Finished;
+  }
+}
