@@ -73,6 +73,10 @@ Bytes Left(const Bytes& text, int length) {
   return MakeText(count, [&](Bytes& out) { out.append(text, 0, count); });
 }
 
+Bytes CopyText(const Bytes& text) {
+  return MakeText(text.size(), [&](Bytes& out) { out.append(text); });
+}
+
 Bytes Concat(const Bytes& text, const Bytes& tail) {
   return MakeText(text.size() + tail.size(), [&](Bytes& out) {
     out.append(text);

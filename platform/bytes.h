@@ -36,6 +36,9 @@ Bytes Mid(const Bytes& text, int start);
 // The first `length` characters of `text`. Raises 5 for a negative length.
 Bytes Left(const Bytes& text, int length);
 
+// A new text with the bytes of `text`.
+Bytes CopyText(const Bytes& text);
+
 // `text` followed by `tail`, as a new text.
 Bytes Concat(const Bytes& text, const Bytes& tail);
 

@@ -11,9 +11,13 @@ struct Fault {
   std::uint16_t dosCode = 0;
 };
 
-constexpr std::size_t kPointCount = static_cast<std::size_t>(FaultPoint::Clock) + 1;
+constexpr std::size_t kPointCount = static_cast<std::size_t>(FaultPoint::KeyPoll) + 1;
 std::array<Fault, kPointCount> faults;
-std::size_t textStoreLimit = static_cast<std::size_t>(-1);
+constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
+std::size_t textStoreLimit = kNoLimit;
+std::size_t pendingLimit = kNoLimit;
+bool limitPending = false;
+FaultPoint limitArmedBy = FaultPoint::TextStore;
 
 Fault& FaultAt(FaultPoint point) { return faults[static_cast<std::size_t>(point)]; }
 
@@ -25,14 +29,27 @@ void PlantFault(FaultPoint point, std::uint16_t dosCode, int skip, int times) {
 
 void ClearFaults() {
   faults.fill(Fault{});
-  textStoreLimit = static_cast<std::size_t>(-1);
+  textStoreLimit = kNoLimit;
+  limitPending = false;
 }
 
-void LimitTextStore(std::size_t largest) { textStoreLimit = largest; }
+void LimitTextStore(std::size_t largest, FaultPoint armedBy) {
+  if (armedBy == FaultPoint::TextStore) {
+    textStoreLimit = largest;
+    return;
+  }
+  pendingLimit = largest;
+  limitPending = true;
+  limitArmedBy = armedBy;
+}
 
 bool TextOverLimit(std::size_t size) { return size > textStoreLimit; }
 
 bool FaultPlanted(FaultPoint point) {
+  if (limitPending && point == limitArmedBy) {
+    textStoreLimit = pendingLimit;
+    limitPending = false;
+  }
   Fault& fault = FaultAt(point);
   if (!fault.planted) {
     return false;

@@ -18,17 +18,20 @@ enum class FaultPoint {
   Close,      // a file is closed
   Rename,     // a file is moved
   Clock,      // the date or the time is read
+  KeyPoll,    // the keyboard poll makes its key's text
 };
 
 // The fault fires on the (skip + 1)-th operation of its kind from now on, and
 // then on the following `times - 1` ones; times < 0 fires for ever.
 // `dosCode` is the DOS error code the operation then reports (ignored for
-// TextStore and Clock, which always fail with run-time error 14).
+// TextStore, Clock and KeyPoll, which always fail with run-time error 14).
 void PlantFault(FaultPoint point, std::uint16_t dosCode, int skip = 0, int times = 1);
 
-// From now on the store for texts holds no text longer than `largest`
-// bytes: making a longer one raises 14, shorter ones are made as usual.
-void LimitTextStore(std::size_t largest);
+// The store for texts holds no text longer than `largest` bytes: making a
+// longer one raises 14, shorter ones are made as usual. The limit holds from
+// now on, or, with `armedBy` another point, from the first time an operation
+// of that kind consults the seam (so that a run's start-up is spared).
+void LimitTextStore(std::size_t largest, FaultPoint armedBy = FaultPoint::TextStore);
 
 // True when a text of `size` bytes is over the limit set by LimitTextStore.
 bool TextOverLimit(std::size_t size);

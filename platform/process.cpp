@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include <string_view>
+
 #include "platform/console.h"
 #include "platform/file_services.h"
 #include "platform/keyboard.h"
@@ -35,24 +37,33 @@ Bytes ReadCommandTail(const Bytes& raw) {
 
 const Bytes& CommandTail() { return commandTail; }
 
+namespace {
+
+// An entry matches when it begins with the name, byte for byte, and "="
+// follows; its value is the rest, unchanged.
+bool EntryValue(std::string_view entry, const Bytes& name, Bytes& value) {
+  if (entry.size() <= name.size() || entry.compare(0, name.size(), name) != 0 ||
+      entry[name.size()] != '=') {
+    return false;
+  }
+  value = Bytes(entry.substr(name.size() + 1));
+  return true;
+}
+
+}  // namespace
+
 Bytes EnvironmentLookup(const std::vector<Bytes>& entries, const Bytes& name) {
+  Bytes value;
   for (const Bytes& entry : entries) {
-    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-        entry[name.size()] == '=') {
-      return entry.substr(name.size() + 1);
-    }
+    if (EntryValue(entry, name, value)) return value;
   }
   return Bytes();
 }
 
 Bytes EnvironmentValue(const Bytes& name) {
-  // Walks the block in place: the first matching entry wins, as DOS reads it.
+  Bytes value;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const Bytes text(*entry);
-    if (text.size() > name.size() && text.compare(0, name.size(), name) == 0 &&
-        text[name.size()] == '=') {
-      return text.substr(name.size() + 1);
-    }
+    if (EntryValue(*entry, name, value)) return value;
   }
   return Bytes();
 }

@@ -31,7 +31,7 @@ Bytes GetParam(const Bytes& source, const Bytes& key, const Bytes& delimiter) {
           unit = Unit::ParamHandBack;
           break;
         case Unit::ParamHandBack:
-          handedBack = Concat(result, Bytes());
+          handedBack = CopyText(result);
           unit = Unit::Finished;
           break;
         default:

@@ -36,7 +36,7 @@ constexpr int kTemplateLine = 19;
 }  // namespace
 
 void PrintUsageLine(int line, const Bytes& reportTemplate) {
-  const Bytes text = kUsageLines[line - 1];
+  const Bytes text = CopyText(kUsageLines[line - 1]);
   if (line == kCentredLine) {
     PrintCentered(text);
   } else if (line == kTemplateLine) {

@@ -1,0 +1,144 @@
+// Failures planted inside a whole run: each is reported at its unit and the
+// program resumes where the written order says.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "platform/fault_seam.h"
+#include "scan/error_trap.h"
+#include "scan/program_state.h"
+#include "tests/support/e2e.h"
+#include "tests/support/gif_bytes.h"
+#include "tests/support/in_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string kBanner = std::string(35, ' ') + "PRUVO v1B\r\n";
+
+std::string ErrorLine(int number) {
+  return "03-15-1991 14:05:09 Error " + std::to_string(number) + " \r\n";
+}
+
+class PlantedFailure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("PRUVO_DRIVES", ("D=" + drive.path()).c_str(), 1);
+    setenv("PRUVO", "$M", 1);
+    SetClock(DosDate{1991, 3, 15}, DosTime{14, 5, 9, 30});
+  }
+  void TearDown() override {
+    ClearFaults();
+    ClearClock();
+    unsetenv("PRUVO_DRIVES");
+    unsetenv("PRUVO");
+  }
+  std::string Run(const std::vector<std::string>& arguments, const std::string& input = "nnnnnnnnnn") {
+    return RunInProcess(arguments, input);
+  }
+  TempDir drive;
+  const std::string svga = GifFile("GIF89a", 640, 480, 0xF7);
+};
+
+TEST_F(PlantedFailure, AFileGoneBeforeItsOpenGetsItsNameAloneAndTheScanGoesOn) {
+  drive.WriteFile("A.GIF", svga);
+  drive.WriteFile("B.GIF", svga);
+  PlantFault(FaultPoint::Open, 2);  // file not found
+  EXPECT_EQ(Run({"D:\\*.GIF", "/U"}), kBanner + ErrorLine(53) + ErrorLine(52) + ErrorLine(52) +
+                                          ReportLineText("A.GIF", "") + ReportLineText("B.GIF", "SVGA"));
+  EXPECT_EQ(drive.ReadFile("A.GIF"), svga);
+}
+
+TEST_F(PlantedFailure, AFailedReadIsNeverWrittenBackNorReportedAsAnotherFile) {
+  drive.MakeDir("SVGA");
+  drive.WriteFile("A.GIF", svga);
+  drive.WriteFile("B.GIF", GifFile("GIF87a", 320, 200, 0x07));
+  PlantFault(FaultPoint::Read, 31, /*skip=*/1);  // the second read: general failure
+  EXPECT_EQ(Run({"D:\\*.GIF", "/U", "/S:D:\\SVGA\\"}),
+            kBanner + ReportLineText("A.GIF", "SVGA") + ErrorLine(57) + ReportLineText("B.GIF", ""));
+  EXPECT_EQ(drive.List("SVGA"), std::vector<std::string>{"A.GIF"});
+  EXPECT_EQ(drive.ReadFile("B.GIF"), GifFile("GIF87a", 320, 200, 0x07));
+}
+
+TEST_F(PlantedFailure, AFailedCloseKeepsTheFileOpenSoItsMoveFailsWithFiftyFive) {
+  drive.MakeDir("SVGA");
+  drive.WriteFile("A.GIF", svga);
+  drive.WriteFile("B.GIF", svga);
+  PlantFault(FaultPoint::Close, 31);
+  // Several failures in one pass: one line each, in unit order, before the
+  // pass's report line. The next pass opens under the next free number.
+  EXPECT_EQ(Run({"D:\\*.GIF", "/S:D:\\SVGA\\"}),
+            kBanner + ErrorLine(57) + ErrorLine(55) + ReportLineText("A.GIF", "SVGA") +
+                ReportLineText("B.GIF", "SVGA"));
+  EXPECT_EQ(drive.List(), (std::vector<std::string>{"A.GIF", "SVGA"}));
+  EXPECT_EQ(drive.List("SVGA"), std::vector<std::string>{"B.GIF"});
+}
+
+TEST_F(PlantedFailure, AShortWriteBackIsADiskFullAndLeavesTheFile) {
+  drive.WriteFile("A.GIF", svga);
+  PlantFault(FaultPoint::Write, 0);  // the disk takes fewer bytes than asked
+  EXPECT_EQ(Run({"D:\\*.GIF", "/U"}), kBanner + ErrorLine(61) + ReportLineText("A.GIF", "SVGA"));
+  EXPECT_EQ(drive.ReadFile("A.GIF"), svga);
+}
+
+TEST_F(PlantedFailure, AFailedMoveLeavesTheBranchWithTheModeSet) {
+  drive.MakeDir("EGA");
+  drive.WriteFile("A.GIF", GifFile("GIF89a", 640, 350, 0x03));
+  PlantFault(FaultPoint::Rename, 3);  // path not found
+  EXPECT_EQ(Run({"D:\\*.GIF", "/E:D:\\EGA\\"}), kBanner + ErrorLine(76) + ReportLineText("A.GIF", "EGA"));
+  EXPECT_TRUE(drive.Exists("A.GIF"));
+}
+
+TEST_F(PlantedFailure, ANameFieldThatCannotBeMadeRepeatsThePreviousLine) {
+  drive.WriteFile("A.GIF", svga);
+  drive.WriteFile("ABCDEFGH.GIF", GifFile("GIF89a", 320, 200, 0x07));
+  // From the first open on, texts of more than 20 bytes cannot be made: the
+  // second name field needs 25.
+  LimitTextStore(20, FaultPoint::Open);
+  EXPECT_EQ(Run({"D:\\*.GIF"}),
+            kBanner + ReportLineText("A.GIF", "SVGA") + ErrorLine(14) + ReportLineText("A.GIF", "SVGA"));
+}
+
+TEST_F(PlantedFailure, AReplacementThatFailsForEverIsGivenUpWithTheFatalReport) {
+  drive.WriteFile("A", GifFile("GIF89a", 1, 1, 0));
+  drive.WriteFile("B", GifFile("GIF89a", 65535, 1, 0));
+  setenv("PRUVO", "$X", 1);
+  LimitTextStore(16, FaultPoint::Open);  // B's width makes an 18-byte line
+  const std::string output = Run({"D:\\*"});
+  std::string expected = kBanner + ReportLineText("A", "1");
+  for (int attempt = 1; attempt < kRepeatedFailureBound; ++attempt) expected += ErrorLine(14);
+  expected += "\r\nOut of string space in line 0 of module PRUVO1B  at address ";
+  EXPECT_EQ(output.substr(0, expected.size()), expected);
+  EXPECT_EQ(output.size(), expected.size() + 11);  // the location and CR LF
+}
+
+TEST_F(PlantedFailure, AFailedLoopTestStartsAPass) {
+  drive.WriteFile("A.GIF", svga);
+  PlantFault(FaultPoint::KeyPoll, 0, /*skip=*/1);
+  // The search is over, but the failed test runs the pass it guards, on the
+  // find record still in the buffer.
+  EXPECT_EQ(Run({"D:\\*.GIF"}),
+            kBanner + ReportLineText("A.GIF", "SVGA") + ErrorLine(14) + ReportLineText("A.GIF", "SVGA"));
+}
+
+TEST_F(PlantedFailure, AFailureInTheLastUsageLineEndsTheProgram) {
+  LimitTextStore(44);  // line 22 has 45 characters
+  const std::string output = Run({});
+  const std::string tail = "GIF and 'Graphics Interchange Format' are trademarks (tm) of\r\n";
+  ASSERT_GE(output.size(), tail.size() + ErrorLine(14).size());
+  // Line 21 is too long as well; line 22's failure is the last thing printed.
+  EXPECT_EQ(output.substr(output.size() - 2 * ErrorLine(14).size()), ErrorLine(14) + ErrorLine(14));
+  EXPECT_NE(output.find("Filename is provided automatically.\r\n"), std::string::npos);
+}
+
+TEST_F(PlantedFailure, TheTrapIsInForceOnTheUsagePath) {
+  PlantFault(FaultPoint::Clock, 0);
+  LimitTextStore(44);
+  // The first failure (the find buffer of 128 blanks) reaches the trap,
+  // whose date cannot be made: the fatal report, before the banner.
+  const std::string output = Run({});
+  EXPECT_EQ(output.rfind("\r\nOut of string space in line 0 of module PRUVO1B  at address ", 0), 0u) << output;
+}
+
+}  // namespace

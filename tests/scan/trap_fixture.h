@@ -1,0 +1,23 @@
+// A captured console, a fixed clock and an installed trap, for tests of the
+// program's routines outside a whole run.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/fault_seam.h"
+#include "scan/error_trap.h"
+
+class TrapFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ConsoleStart(ConsoleSink::Capture);
+    SetClock(DosDate{1991, 3, 15}, DosTime{14, 5, 9, 30});
+    InstallTrap();
+  }
+  void TearDown() override {
+    ClearClock();
+    ClearFaults();
+  }
+};

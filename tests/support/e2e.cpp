@@ -1,0 +1,20 @@
+#include "tests/support/e2e.h"
+
+std::string BannerText() { return std::string(35, ' ') + "PRUVO v1B\r\n"; }
+
+BinaryRun RunOnDrive(const TempDir& drive, const std::vector<std::string>& arguments,
+                     const std::string& input,
+                     const std::vector<std::pair<std::string, std::string>>& environment) {
+  BinaryOptions options;
+  options.arguments = arguments;
+  options.input = input;
+  options.environment = environment;
+  options.environment.emplace_back("PRUVO_DRIVES", "D=" + drive.path());
+  return RunPruvoBinary(options);
+}
+
+std::string ReportLineText(const std::string& name, const std::string& rest) {
+  std::string field = name;
+  field.resize(13, ' ');
+  return field + rest + "\r\n";
+}

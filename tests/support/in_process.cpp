@@ -1,0 +1,26 @@
+#include "tests/support/in_process.h"
+
+#include "doskit/doskit.h"
+#include "platform/console.h"
+#include "platform/dos_view.h"
+#include "platform/file_services.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "scan/pruvo1b.h"
+
+std::string RunInProcess(const std::vector<std::string>& arguments, const std::string& input) {
+  std::vector<const char*> argv{"pruvo"};
+  for (const auto& argument : arguments) argv.push_back(argument.c_str());
+  SetCommandArguments(static_cast<int>(argv.size()), argv.data());
+  ConsoleStart(ConsoleSink::Capture);
+  KeyboardScript(input);
+  ResetDosView();
+  InRegs = DosRegisters{};
+  OutRegs = DosRegisters{};
+  try {
+    Pruvo1b();
+  } catch (const ProgramEnded&) {
+  }
+  CloseAllFiles();
+  return ConsoleCaptured();
+}
