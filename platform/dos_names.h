@@ -11,10 +11,13 @@
 
 #include "platform/bytes.h"
 
-// A DOS path taken apart. "C:\PICS\CAR.GIF" gives drive 'C', rooted, parts
-// PICS and CAR.GIF; "CAR.GIF" gives no drive, not rooted, one part. Empty
-// parts between two backslashes are kept as empty parts (the bad-name check
-// decides on them).
+// A DOS path taken apart; only the backslash separates parts.
+// "C:\PICS\CAR.GIF" gives drive 'C', rooted, parts PICS and CAR.GIF;
+// "CAR.GIF" gives no drive, not rooted, one part; "C:" and "C:\" give no
+// parts. A drive is a letter followed by a colon at the very start. Empty
+// parts between two backslashes, and the one after a trailing backslash, are
+// kept as empty parts ("C:\PICS\" gives PICS and an empty part);
+// BreaksNameRules says what they mean.
 struct DosPath {
   char drive = 0;         // 'A' to 'Z' (upper-cased), or 0 when none is named
   bool rooted = false;    // a backslash follows the drive (or starts the path)
@@ -27,14 +30,21 @@ DosPath ParseDosPath(const Bytes& path);
 // last part of an open or a rename may not.
 enum class NameUse { Search, OpenOrRename };
 
-// True when the path breaks one of the rules of names that DOS rejects: a
-// control character (below 20h); a double quote or one of + , ; < = > [ ] |;
-// a colon anywhere but right after a leading drive letter; a forward slash
-// (not a separator in this view, and no name may hold it); a * or ? in the
-// last part of an open or rename (or in any part but the last of a search);
-// a part that begins with a dot and is neither . nor .., or that holds a
-// second dot. The length and the .. above the root are checked on the
-// absolute form (MakeAbsolute).
+// True when the path (without any ending NUL) breaks one of the rules of
+// names that DOS rejects: a control character (below 20h); a double quote or
+// one of + , ; < = > [ ] |; a colon anywhere but right after a leading drive
+// letter; a forward slash (not a separator in this view, and no name may
+// hold it); a * or ? in the last part of an open or rename, or in any part
+// but the last whatever the use (no directory name holds one); a part that
+// begins with a dot and is neither . nor .., or that holds a second dot.
+// Bytes 80h to FFh and blanks break no rule. The length and the .. above the
+// root are checked on the absolute form (MakeAbsolute).
+//
+// Empty parts break no rule either; as DOS has it they name nothing that
+// exists. An empty last part (a trailing backslash) names no file: an open
+// of it finds no file (DOS code 2) and a search matches nothing. An empty
+// part before the last names no directory (path not found, code 3). The
+// lookup must answer these itself, since the host reads "a//b" as "a/b".
 bool BreaksNameRules(const Bytes& path, NameUse use);
 
 // The absolute form of `path` on its drive: `currentDirectory` holds the
@@ -42,14 +52,18 @@ bool BreaksNameRules(const Bytes& path, NameUse use);
 // . parts are dropped and .. parts remove the part before them. Gives false
 // when a .. leads above the root, or when the absolute text (drive, colon,
 // backslash, the parts joined by backslashes) is longer than 129 characters.
-// `absolute` receives the resulting parts as written: the lookup of a part
-// in its directory tries the part itself before its 8.3 cut.
+// `absolute` receives the resulting parts as written (empty parts kept): the
+// lookup of a part in its directory tries the part itself before its 8.3
+// cut. On false `absolute` is left as it was. `absolute` may be the very
+// vector passed as `currentDirectory`.
 bool MakeAbsolute(const DosPath& path, const std::vector<Bytes>& currentDirectory,
                   std::vector<Bytes>& absolute);
 
-// The part cut the way DOS cuts a name: the base (before the dot) to its
-// first 8 characters, the extension to its first 3, upper-cased.
-// "LONGFILENAME.GIFX" gives "LONGFILE.GIF".
+// The part cut the way DOS cuts a name: the base (before the first dot) to
+// its first 8 characters, the extension (after it) to its first 3,
+// upper-cased; no dot when the extension is empty ("CAR." gives "CAR").
+// "LONGFILENAME.GIFX" gives "LONGFILE.GIF". . and .. come back as they are.
+// The result has at most 12 characters.
 Bytes CutToEightThree(const Bytes& part);
 
 // True when `hostName` is a valid DOS name as it stands: 1 to 8 characters,
@@ -59,10 +73,11 @@ bool IsShortName(const Bytes& hostName);
 
 // The fields from which an alias is made, VFAT fashion: upper-cased, leading
 // dots stripped, each forbidden or non-ASCII character made "_" (one "_" for
-// a whole UTF-8 sequence), blanks and all dots but the last dropped; the base
-// is the first up to 6 characters before the last dot, the extension the
-// first up to 3 characters after it. "holiday-photo.gif" gives HOLIDA, GIF;
-// "café.gif" gives CAF_, GIF.
+// a whole well-formed UTF-8 sequence; a byte that does not begin one is one
+// "_" on its own), blanks and all dots but the last dropped; the base is the
+// first up to 6 characters before the last dot, the extension the first up
+// to 3 characters after it. "holiday-photo.gif" gives HOLIDA, GIF;
+// "café.gif" gives CAF_, GIF; ".profile" gives PROFIL and no extension.
 struct AliasStem {
   Bytes base;       // 0 to 6 characters; empty becomes "_" in AliasName
   Bytes extension;  // 0 to 3 characters
@@ -70,9 +85,15 @@ struct AliasStem {
 
 AliasStem AliasStemOf(const Bytes& hostName);
 
-// The alias with number `n` (1 and up): the base cut so that base, "~" and
-// the digits of n fit in 8 characters, then "~N", then "." and the extension
+// The largest alias number: its seven digits and the "~" fill the 8
+// characters of a base.
+inline constexpr std::uint32_t kMaxAliasNumber = 9999999;
+
+// The alias with number `n` (1 to kMaxAliasNumber; 0 is taken as 1 and a
+// larger n as kMaxAliasNumber): the base cut so that base, "~" and the
+// digits of n fit in 8 characters, then "~N", then "." and the extension
 // when there is one. HOLIDA with 1 gives HOLIDA~1.GIF; with 10, HOLID~10.GIF.
+// For a stem from AliasStemOf the result is a valid short name.
 Bytes AliasName(const AliasStem& stem, std::uint32_t n);
 
 // DOS wildcard matching of a search pattern (one part, already cut to 8.3)
@@ -80,7 +101,11 @@ Bytes AliasName(const AliasStem& stem, std::uint32_t n);
 // fills the rest of its field with ?, ? matches any one character or the end
 // of the field, other characters match themselves with letter case folded.
 // "*.GIF" matches CAR.GIF; "*" matches only names without an extension;
-// "*.*" matches every name; "CA?.GIF" matches CA.GIF and CAR.GIF.
+// "*.*" matches every name; "CA?.GIF" matches CA.GIF and CAR.GIF; what
+// follows a * in its field is ignored, so "C*R.GIF" matches CAT.GIF. Both
+// sides split at their first dot; a pattern field longer than its 8 or 3 is
+// cut, a name whose base or extension does not fit never matches. . and ..
+// are names without an extension, as in their directory entries.
 bool WildcardMatch(const Bytes& pattern, const Bytes& dosName);
 
 // True when the part holds a * or a ?.
