@@ -49,39 +49,70 @@ void GetPathPrefix(const Bytes& spec, Bytes& prefix);
 
 // --- Further DOS queries and find-record decoding ---
 
-// INT 21h 36h for the drive named by `drive` (a letter in either case; any
-// other text that is not a run of the alphabet's letters selects the default
-// drive, an empty text drive A). Sets ax = 3600h, dx = the drive number,
-// ds = -1, es = -1. Leaves the four outputs alone when DOS answers ax = -1.
+// INT 21h 36h, free space of the drive named by `drive`. The drive number is
+// the position at which the upper-cased text (a to z only) first occurs in
+// "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 0 when it does not: a single letter in either
+// case selects that drive (1 = A:), an empty text A:, and a text that is not
+// a run of consecutive letters of the alphabet ("C:") drive 0, the default
+// drive. Sets ax = 3600h, dx = the drive number, ds = -1, es = -1.
+// totalClusters := output dx, bytesPerSector := output cx, freeClusters :=
+// output bx, sectorsPerCluster := output ax, each the register's 16 bits (a
+// count of 32768 or more reads as negative); free bytes are free clusters x
+// sectors per cluster x bytes per sector, left to the caller. When DOS
+// answers ax = -1 (no such drive) none of the four is written and nothing is
+// raised: a caller tells that case by presetting them.
 void GetDiskFree(const Bytes& drive, std::int16_t& totalClusters, std::int16_t& bytesPerSector,
                  std::int16_t& freeClusters, std::int16_t& sectorsPerCluster);
 
-// INT 21h 30h: major := AL, minor := AH. Sets ax = 3000h, ds = -1, es = -1.
+// INT 21h 30h, the DOS version: major := AL, minor := AH of the output ax
+// (5 and 0 here). Sets ax = 3000h, ds = -1, es = -1.
 void GetDosVersion(std::int16_t& major, std::int16_t& minor);
 
-// INT 21h 2Fh: the transfer area last set. Sets ax = 2F00h only.
-// segment := output es; offset := output bx.
+// INT 21h 2Fh, the transfer area: the segment and offset last set with
+// SetDta (by the caller or by a listing), or DOS's default area when none
+// was set. Sets ax = 2F00h only. segment := output es; offset := output bx.
 void GetDta(std::int16_t& segment, std::int16_t& offset);
 
-// The date word at positions 25-26 of a find record. Raises 5 before any
-// output for a buffer shorter than 26 bytes.
+// The decoders read a find record in `buffer` (normally a 128-byte transfer
+// area) at its 1-based positions, words taken as unsigned, little-endian.
+// They do not check that a search filled the buffer: whatever bytes stand
+// there are decoded. A buffer too short for the field raises 5 before any
+// output is written.
+
+// The date word at positions 25-26: year := bits 15-9 + 1980 (1980 to 2107),
+// month := bits 8-5, day := bits 4-0. Raises 5 for fewer than 26 bytes.
 void DtaDate(const Bytes& buffer, std::int16_t& year, std::int16_t& month, std::int16_t& day);
 
-// The time word at positions 23-24; the seconds stay in their stored form,
-// halved. Raises 5 before any output for a buffer shorter than 24 bytes.
+// The time word at positions 23-24: hour := bits 15-11, minute := bits 10-5,
+// twoSeconds := bits 4-0, the seconds in their stored form, halved (29 for
+// 58 seconds). Raises 5 for fewer than 24 bytes.
 void DtaTime(const Bytes& buffer, std::int16_t& hour, std::int16_t& minute, std::int16_t& twoSeconds);
 
-// The 32-bit size at positions 27-30. Raises 5 for a buffer shorter than 30.
+// The 32-bit size at positions 27-30, least significant byte first; 2 GiB
+// and more read as negative. Raises 5 for fewer than 30 bytes.
 void DtaSize(const Bytes& buffer, std::int32_t& size);
 
 // --- Directory listings into arrays ---
 
-// Runs a whole search of `spec` (no NUL: the routine appends one) with
-// attribute 0 in a 128-byte buffer of the routine's own, made the transfer
-// area at every call and left so. For each match `count` goes up by 1 and the
-// element whose index equals the new count receives the match: its name
-// (ListNames) or the number its name begins with, rounded half to even
-// (ListNumbers; 6 for a value outside 16 bits, after the count was raised and
-// with the element unwritten). An index outside the array raises 9.
+// Runs a whole search of `spec` (a drive, path and pattern as for FindFirst,
+// but without the NUL: the routine appends one) with attribute 0, in a
+// 128-byte buffer of the routine's own (one for each routine) that is
+// blanked and made the transfer area at every call and left so: afterwards
+// GetDta names that buffer, and a caller that goes on with a search of its
+// own first makes its buffer the transfer area again with SetDta (its search
+// state, in its own buffer, is untouched). `count` is not reset: for each
+// match, in the order the search delivers them, it goes up by 1 and the
+// element whose index equals the new count receives the match, whatever the
+// array's lower bound; the element's previous content is replaced and no
+// other element is written. ListNames stores the NAME.EXT name; ListNumbers
+// stores the number the name begins with (read as doskit/leading_number.h
+// says: decimal with sign, fraction and exponent, &H and &O prefixes,
+// rounded half to even; 0 for a name that does not begin with a number).
+// No match, or a directory that does not exist: count and array unchanged,
+// nothing raised; the DOS result is not handed back. Raised errors end the
+// listing, later matches unlisted, with the count already raised for the
+// match in hand and its element unwritten: 6 for a value outside -32768 to
+// 32767 (checked before the index), 9 for an index outside the array, and
+// 6 for a count that would pass 32767 (the count then stays at 32767).
 void ListNumbers(BasicArray<std::int16_t>& array, std::int16_t& count, const Bytes& spec);
 void ListNames(BasicArray<Bytes>& array, std::int16_t& count, const Bytes& spec);

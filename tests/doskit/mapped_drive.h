@@ -1,0 +1,54 @@
+// A fresh temporary directory mapped as drive D: for one test, so that the
+// toolkit's DOS calls search real files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "doskit/doskit.h"
+#include "platform/address_space.h"
+#include "platform/dos_view.h"
+#include "platform/run_time_error.h"
+#include "tests/support/temp_dir.h"
+
+class MappedDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("PRUVO_DRIVES", ("D=" + drive.path()).c_str(), 1);
+    ResetDosView();
+  }
+  void TearDown() override {
+    unsetenv("PRUVO_DRIVES");
+    ResetDosView();
+  }
+
+  TempDir drive;
+};
+
+// A 128-byte blank transfer area of a caller's own, registered in the
+// address space while it lives. Made in the test body, after SetUp: the
+// view's reset forgets every registered buffer.
+struct CallerBuffer {
+  Bytes bytes = Bytes(128, ' ');
+  RegisteredBuffer address{bytes.data(), bytes.size()};
+
+  void MakeTransferArea() {
+    const std::int16_t segment = DataSegment();
+    const std::int16_t offset = address.offset();
+    SetDta(segment, offset);
+  }
+};
+
+// Runs `step` and gives the run-time error it raised; 0 when it raised none.
+template <typename Step>
+int RaisedBy(Step step) {
+  try {
+    step();
+  } catch (const RaisedError& error) {
+    return error.number;
+  }
+  return 0;
+}
