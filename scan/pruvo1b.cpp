@@ -18,10 +18,9 @@ Unit RunUnit(Unit unit) {
 
 }  // namespace
 
-void Pruvo1b() {
-  ResetProgramState();
-  Unit unit = Unit::InstallTrap;
-  while (unit < Unit::ParamFindKey) {
+void RunUnits(Unit first, Unit stop) {
+  Unit unit = first;
+  while (unit < stop) {
     const Unit running = unit;
     try {
       unit = RunUnit(running);
@@ -32,4 +31,9 @@ void Pruvo1b() {
       unit = ErrorTrap(kErrOutOfStringSpace, running);
     }
   }
+}
+
+void Pruvo1b() {
+  ResetProgramState();
+  RunUnits(Unit::InstallTrap, Unit::ParamFindKey);
 }

@@ -1,5 +1,6 @@
 // Real failures on real files: the trap's lines, and nothing lost.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "tests/support/e2e.h"

@@ -1,5 +1,6 @@
 // The scan on real files: report lines byte for byte, moves, the stamp.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <ctime>
