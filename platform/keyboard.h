@@ -10,7 +10,8 @@
 #include "platform/bytes.h"
 
 // Notes what standard input is and, for a terminal, switches its mode and
-// installs the handlers that restore it.
+// installs the handlers that restore it (platform/terminal_mode.h). Ends a
+// KeyboardScript.
 void KeyboardStart();
 
 // Puts the terminal back the way KeyboardStart found it. Safe to call more
@@ -20,9 +21,12 @@ void KeyboardRestore();
 // Never waits. Standard input a terminal: empty text when no key is waiting;
 // one character for a key with a character (Escape is the single character
 // 27); 0 and the PC scan code for cursor, function and other keys that arrive
-// as escape sequences (never taken for Escape); one key per call. Standard
-// input not a terminal: one byte read, as a one-character text; when none can
-// be read the program ends at once (EndProgram).
+// as escape sequences (never taken for Escape; the keys and their codes are
+// in platform/key_sequences.h); one key per call; no key while the job is in
+// the background. Standard input not a terminal: one byte read, as a
+// one-character text; when none can be read the program ends at once
+// (EndProgram); a non-blocking descriptor that has no byte yet gives empty
+// text.
 Bytes PollKey();
 
 // For the fatal report: discards keys typed ahead, waits for one key press.

@@ -1,0 +1,219 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/run_time_error.h"
+#include "tests/support/pty.h"
+
+namespace {
+
+const std::string kCrLf = "\r\n";
+
+std::string Letters(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text.push_back(static_cast<char>('a' + i % 26));
+  return text;
+}
+
+struct ModelCase {
+  const char* name;
+  std::function<void()> actions;
+  std::string expected;
+  int column;  // the cursor column afterwards
+};
+
+TEST(ConsoleModel, CapturesWhatRedirectedOutputReceives) {
+  const std::string t74 = Letters(74);
+  const std::string t75 = Letters(75);
+  const std::string t170 = Letters(170);
+  const std::string t80 = Letters(80);
+  const std::string t160 = Letters(160);
+  const std::string t161 = Letters(161);
+  const std::vector<ModelCase> cases = {
+      {"template of 74 after PRUVO= is one line of 80",
+       [&] { ConsolePrint("PRUVO="); ConsolePrintLine(t74); },
+       "PRUVO=" + t74 + kCrLf, 1},
+      {"template of 75 starts on the next line",
+       [&] { ConsolePrint("PRUVO="); ConsolePrintLine(t75); },
+       "PRUVO=" + kCrLf + t75 + kCrLf, 1},
+      {"template longer than 80 continues over several lines",
+       [&] { ConsolePrint("PRUVO="); ConsolePrintLine(t170); },
+       "PRUVO=" + kCrLf + t170.substr(0, 80) + kCrLf + t170.substr(80, 80) + kCrLf +
+           t170.substr(160) + kCrLf,
+       1},
+      {"exactly 80 then a line end is one line", [&] { ConsolePrintLine(t80); }, t80 + kCrLf, 1},
+      {"exactly 80 holds the wrap back", [&] { ConsolePrint(t80); }, t80, 81},
+      {"the held wrap is taken by the next text",
+       [&] { ConsolePrint(t80); ConsolePrint("x"); }, t80 + kCrLf + "x", 2},
+      {"exactly 160", [&] { ConsolePrintLine(t160); },
+       t160.substr(0, 80) + kCrLf + t160.substr(80) + kCrLf, 1},
+      {"beyond 160", [&] { ConsolePrintLine(t161); },
+       t161.substr(0, 80) + kCrLf + t161.substr(80, 80) + kCrLf + t161.substr(160) + kCrLf, 1},
+      {"a text that fills the rest of the line stays on it",
+       [&] { ConsolePrint("abc"); ConsolePrint(Letters(77)); }, "abc" + Letters(77), 81},
+      {"an empty line", [&] { ConsolePrintLine(""); }, kCrLf, 1},
+      {"an empty text changes nothing", [&] { ConsolePrint("ab"); ConsolePrint(""); }, "ab", 3},
+      {"bytes pass unchanged, one column each",
+       [&] { ConsolePrint(std::string("\x1b[2J\0\r\xff", 7)); },
+       std::string("\x1b[2J\0\r\xff", 7), 8},
+      {"integer 53", [&] { ConsolePrintIntegerLine(53); }, " 53 " + kCrLf, 1},
+      {"integer 5", [&] { ConsolePrintIntegerLine(5); }, " 5 " + kCrLf, 1},
+      {"integer 255", [&] { ConsolePrintIntegerLine(255); }, " 255 " + kCrLf, 1},
+      {"integer -1", [&] { ConsolePrintIntegerLine(-1); }, "-1 " + kCrLf, 1},
+      {"integer 0", [&] { ConsolePrintIntegerLine(0); }, " 0 " + kCrLf, 1},
+      {"integer -32768", [&] { ConsolePrintIntegerLine(-32768); }, "-32768 " + kCrLf, 1},
+      {"an integer that fits the rest of the line",
+       [&] { ConsolePrint(Letters(76)); ConsolePrintIntegerLine(53); },
+       Letters(76) + " 53 " + kCrLf, 1},
+      {"an integer moves to the next line whole",
+       [&] { ConsolePrint(Letters(77)); ConsolePrintIntegerLine(53); },
+       Letters(77) + kCrLf + " 53 " + kCrLf, 1},
+      {"move to column 40 from column 1 writes 39 blanks",
+       [&] { ConsoleMoveToColumn(40); ConsolePrint("X"); }, std::string(39, ' ') + "X", 41},
+      {"move to the left writes nothing",
+       [&] { ConsolePrint("abcdef"); ConsoleMoveToColumn(3); ConsolePrint("Z"); }, "abcdefZ", 4},
+      {"move to the same column writes nothing",
+       [&] { ConsolePrint("ab"); ConsoleMoveToColumn(3); }, "ab", 3},
+      {"move to column 80", [&] { ConsoleMoveToColumn(80); ConsolePrintLine("Y"); },
+       std::string(79, ' ') + "Y" + kCrLf, 1},
+      {"reset and clear write nothing and go to column 1",
+       [&] { ConsolePrint("ab"); ConsoleResetWindow(); ConsoleClear(); ConsolePrint("c"); }, "abc", 2},
+  };
+  for (const ModelCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    ConsoleStart(ConsoleSink::Capture);
+    row.actions();
+    EXPECT_EQ(ConsoleCaptured(), row.expected);
+    EXPECT_EQ(ConsoleColumn(), row.column);
+    EXPECT_FALSE(ConsoleIsTerminal());
+  }
+}
+
+TEST(ConsoleModel, MoveOutsideTheScreenRaisesFiveBeforeWriting) {
+  for (int column : {0, 81, -1}) {
+    SCOPED_TRACE(column);
+    ConsoleStart(ConsoleSink::Capture);
+    ConsolePrint("ab");
+    try {
+      ConsoleMoveToColumn(column);
+      ADD_FAILURE() << "no error raised";
+    } catch (const RaisedError& error) {
+      EXPECT_EQ(error.number, kErrIllegalFunctionCall);
+    }
+    EXPECT_EQ(ConsoleCaptured(), "ab");
+    EXPECT_EQ(ConsoleColumn(), 3);
+  }
+}
+
+TEST(ConsoleModel, StartResetsTheModelAndTheCapture) {
+  ConsoleStart(ConsoleSink::Capture);
+  ConsolePrint("abc");
+  ConsoleStart(ConsoleSink::Capture);
+  EXPECT_EQ(ConsoleCaptured(), "");
+  EXPECT_EQ(ConsoleColumn(), 1);
+}
+
+// Runs `body` in a child whose standard output is the write end of a pipe
+// and gives what came through, or, with `closeReader`, whether the child
+// still ended normally when nobody reads.
+struct PipeRun {
+  std::string output;
+  ChildEnd end;
+};
+
+PipeRun RunWithPipeOutput(const std::function<void()>& body, bool closeReader = false) {
+  int pipeEnds[2];
+  EXPECT_EQ(pipe(pipeEnds), 0);
+  if (closeReader) close(pipeEnds[0]);
+  const pid_t pid = ForkChild([&]() {
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    close(pipeEnds[1]);
+    if (!closeReader) close(pipeEnds[0]);
+    ConsoleStart();
+    if (ConsoleIsTerminal()) return 2;
+    body();
+    ConsoleFlush();
+    return 0;
+  });
+  close(pipeEnds[1]);
+  PipeRun run;
+  if (!closeReader) {
+    run.output = ReadUntilHangup(pipeEnds[0]);
+    close(pipeEnds[0]);
+  }
+  run.end = WaitChild(pid);
+  return run;
+}
+
+TEST(ConsoleRedirected, WritesTheTranscriptWithoutSequences) {
+  const PipeRun run = RunWithPipeOutput([] {
+    ConsoleResetWindow();
+    ConsoleClear();
+    ConsoleMoveToColumn(5);
+    ConsolePrintLine("A\x1b[2JB");
+    ConsolePrintLine(Letters(85));
+  });
+  EXPECT_TRUE(run.end.exited);
+  EXPECT_EQ(run.end.code, 0);
+  EXPECT_EQ(run.output, "    A\x1b[2JB" + kCrLf + Letters(80) + kCrLf + Letters(85).substr(80) + kCrLf);
+}
+
+TEST(ConsoleRedirected, LongOutputArrivesWhole) {
+  // Several times the buffer, through a pipe that takes only part of a write.
+  const std::string line = Letters(79);
+  const PipeRun run = RunWithPipeOutput([&] {
+    for (int i = 0; i < 4000; ++i) ConsolePrintLine(line);
+  });
+  std::string expected;
+  for (int i = 0; i < 4000; ++i) expected += line + kCrLf;
+  EXPECT_EQ(run.end.code, 0);
+  EXPECT_TRUE(run.output == expected) << "got " << run.output.size() << " bytes";
+}
+
+TEST(ConsoleRedirected, AReaderThatGoesAwayDoesNotKillTheProgram) {
+  const PipeRun run = RunWithPipeOutput([] {
+    for (int i = 0; i < 4000; ++i) ConsolePrintLine(Letters(79));
+  }, /*closeReader=*/true);
+  EXPECT_TRUE(run.end.exited) << "killed by signal " << run.end.signal;
+  EXPECT_EQ(run.end.code, 0);
+}
+
+TEST(ConsoleTerminal, SendsOnlyItsOwnSequences) {
+  Pty pty = OpenPty();
+  ASSERT_GE(pty.master, 0);
+  // Raw on the slave, so the master shows exactly the bytes the console wrote.
+  termios mode{};
+  ASSERT_EQ(tcgetattr(pty.slave, &mode), 0);
+  cfmakeraw(&mode);
+  ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &mode), 0);
+  const pid_t pid = ForkChildOnPty(pty, ChildStream::Output, [] {
+    ConsoleStart();
+    if (!ConsoleIsTerminal()) return 2;
+    ConsoleResetWindow();
+    ConsoleClear();
+    ConsoleMoveToColumn(5);
+    ConsolePrintLine("A\x1b[2JB\x01\x7f");
+    ConsolePrintLine(Letters(85));
+    ConsoleFlush();
+    return 0;
+  });
+  close(pty.slave);
+  pty.slave = -1;
+  const std::string output = ReadUntilHangup(pty.master);
+  const ChildEnd end = WaitChild(pid);
+  ClosePty(pty);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
+  // The text's ESC arrives as the arrow glyph U+2190; the only ESC bytes are
+  // those of the reset, the clear and the column move.
+  EXPECT_EQ(output, "\x1b[r\x1b[2J\x1b[H\x1b[5G" "A\xe2\x86\x90[2JB\xe2\x98\xba\xe2\x8c\x82" + kCrLf +
+                        Letters(80) + kCrLf + Letters(85).substr(80) + kCrLf);
+}
+
+}  // namespace

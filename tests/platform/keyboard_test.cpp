@@ -1,0 +1,446 @@
+#include "platform/keyboard.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/key_sequences.h"
+#include "platform/process.h"
+#include "tests/support/pty.h"
+
+namespace {
+
+const std::string kEscape = "\x1b";
+
+std::string Scan(unsigned char code) { return std::string{'\0', static_cast<char>(code)}; }
+
+struct DecodeCase {
+  std::string input;
+  MoreInput more;
+  std::size_t length;
+  std::string text;
+};
+
+TEST(DecodeKey, TurnsTerminalKeysIntoPcKeys) {
+  const MoreInput may = MoreInput::MayFollow;
+  const MoreInput none = MoreInput::None;
+  const std::vector<DecodeCase> cases = {
+      {"a", may, 1, "a"},
+      {"ab", may, 1, "a"},
+      {"\xc3\xa9", may, 1, "\xc3"},
+      {"\x7f", may, 1, "\x7f"},
+      {kEscape, may, 0, ""},
+      {kEscape, none, 1, kEscape},
+      {"\x1bx", may, 1, kEscape},
+      {"\x1b\x1b", may, 1, kEscape},
+      {"\x1b[A", may, 3, Scan(0x48)},
+      {"\x1b[B", may, 3, Scan(0x50)},
+      {"\x1b[C", may, 3, Scan(0x4D)},
+      {"\x1b[D", may, 3, Scan(0x4B)},
+      {"\x1b[H", may, 3, Scan(0x47)},
+      {"\x1b[F", may, 3, Scan(0x4F)},
+      {"\x1b[Z", may, 3, Scan(0x0F)},
+      {"\x1bOA", may, 3, Scan(0x48)},
+      {"\x1bOF", may, 3, Scan(0x4F)},
+      {"\x1bOP", may, 3, Scan(0x3B)},
+      {"\x1bOS", may, 3, Scan(0x3E)},
+      {"\x1b[1;5A", may, 6, Scan(0x48)},
+      {"\x1b[1;2P", may, 6, Scan(0x3B)},
+      {"\x1b[1~", may, 4, Scan(0x47)},
+      {"\x1b[2~", may, 4, Scan(0x52)},
+      {"\x1b[3~", may, 4, Scan(0x53)},
+      {"\x1b[4~", may, 4, Scan(0x4F)},
+      {"\x1b[5~", may, 4, Scan(0x49)},
+      {"\x1b[6~", may, 4, Scan(0x51)},
+      {"\x1b[7~", may, 4, Scan(0x47)},
+      {"\x1b[8~", may, 4, Scan(0x4F)},
+      {"\x1b[11~", may, 5, Scan(0x3B)},
+      {"\x1b[15~", may, 5, Scan(0x3F)},
+      {"\x1b[17~", may, 5, Scan(0x40)},
+      {"\x1b[21~", may, 5, Scan(0x44)},
+      {"\x1b[23~", may, 5, Scan(0x85)},
+      {"\x1b[24~", may, 5, Scan(0x86)},
+      {"\x1b[3;5~", may, 6, Scan(0x53)},
+      {"\x1b[[A", may, 4, Scan(0x3B)},
+      {"\x1b[[E", may, 4, Scan(0x3F)},
+      {"\x1b[Ax", may, 3, Scan(0x48)},
+      // Unknown sequences are dropped whole.
+      {"\x1b[99~", may, 5, ""},
+      {"\x1b[1234~", may, 7, ""},
+      {"\x1b[~", may, 3, ""},
+      {"\x1b[?1;2c", may, 7, ""},
+      {"\x1b[ q", may, 4, ""},
+      {"\x1bO~", may, 3, ""},
+      {"\x1b[[Z", may, 4, ""},
+      // Incomplete: read on, or drop what came.
+      {"\x1b[", may, 0, ""},
+      {"\x1b[", none, 2, ""},
+      {"\x1b[1;5", may, 0, ""},
+      {"\x1b[1;5", none, 5, ""},
+      {"\x1bO", none, 2, ""},
+      {"\x1b[[", none, 3, ""},
+      // Broken off by a byte that cannot belong to it: dropped up to there.
+      {"\x1b[1\x1b[A", may, 3, ""},
+      {"\x1b[\r", may, 2, ""},
+  };
+  for (const DecodeCase& row : cases) {
+    SCOPED_TRACE(testing::PrintToString(row.input));
+    const DecodedKey key = DecodeKey(row.input, row.more);
+    EXPECT_EQ(key.length, row.length);
+    EXPECT_EQ(key.text, row.text);
+  }
+}
+
+TEST(KeyboardScript, GivesItsBytesThenEndsTheProgram) {
+  KeyboardScript("x\x1b");
+  EXPECT_FALSE(StandardInputIsConsole());
+  EXPECT_EQ(PollKey(), "x");
+  EXPECT_EQ(PollKey(), kEscape);
+  EXPECT_THROW(PollKey(), ProgramEnded);
+}
+
+// Polls in a child with the given standard input until the program ends;
+// gives what each poll returned and "ended" for the end.
+std::vector<std::string> PollUntilEnd(const std::function<void()>& setUpInput) {
+  int results[2];
+  EXPECT_EQ(pipe(results), 0);
+  const pid_t pid = ForkChild([&]() {
+    close(results[0]);
+    setUpInput();
+    KeyboardStart();
+    if (StandardInputIsConsole()) return 2;
+    try {
+      for (int poll = 0; poll < 5; ++poll) SendMessage(results[1], PollKey());
+    } catch (const ProgramEnded&) {
+      SendMessage(results[1], "ended");
+      return 0;
+    }
+    return 3;
+  });
+  close(results[1]);
+  std::vector<std::string> polls;
+  std::string message;
+  while (ReceiveMessage(results[0], message)) polls.push_back(message);
+  close(results[0]);
+  const ChildEnd end = WaitChild(pid);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
+  return polls;
+}
+
+struct RedirectedCase {
+  const char* name;
+  std::function<void()> setUpInput;
+  std::vector<std::string> polls;
+};
+
+TEST(KeyboardRedirected, ReadsOneBytePerPollAndEndsAtTheEnd) {
+  const std::vector<RedirectedCase> cases = {
+      {"a pipe with two bytes",
+       [] {
+         int input[2];
+         if (pipe(input) != 0) _exit(4);
+         if (write(input[1], "a\x1b", 2) != 2) _exit(4);
+         close(input[1]);
+         dup2(input[0], STDIN_FILENO);
+         close(input[0]);
+       },
+       {"a", kEscape, "ended"}},
+      {"/dev/null",
+       [] {
+         const int input = open("/dev/null", O_RDONLY);
+         dup2(input, STDIN_FILENO);
+         close(input);
+       },
+       {"ended"}},
+      {"closed", [] { close(STDIN_FILENO); }, {"ended"}},
+  };
+  for (const RedirectedCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(PollUntilEnd(row.setUpInput), row.polls);
+  }
+}
+
+bool SameMode(const termios& one, const termios& other) {
+  if (one.c_iflag != other.c_iflag || one.c_oflag != other.c_oflag ||
+      one.c_cflag != other.c_cflag || one.c_lflag != other.c_lflag) {
+    return false;
+  }
+  for (int i = 0; i < NCCS; ++i) {
+    if (one.c_cc[i] != other.c_cc[i]) return false;
+  }
+  return true;
+}
+
+// Where the keyboard code runs: as the session leader that owns the
+// terminal (a program started directly by a terminal emulator), or as a job
+// that a shell-like session leader started, in the foreground or in the
+// background.
+enum class Job { SessionLeader, ShellForeground, ShellBackground };
+
+// The end of a job, passed on by the shell-like leader as its own.
+int EndLikeJob(pid_t job) {
+  const ChildEnd end = WaitChild(job);
+  if (end.exited) return end.code;
+  signal(end.signal, SIG_DFL);
+  raise(end.signal);
+  return 97;
+}
+
+// A child with the pty as its standard input and controlling terminal that
+// runs KeyboardStart, then on "p" polls and answers what came, on "w" waits
+// for a key, on "q" restores the terminal and ends.
+struct KeyboardChild {
+  Pty pty;
+  int commands = -1;
+  int results = -1;
+  pid_t pid = -1;        // the child the test waits for
+  pid_t keyboard = -1;   // the process that runs the keyboard code
+  termios before{};
+
+  void Start(Job job = Job::SessionLeader) {
+    pty = OpenPty();
+    ASSERT_GE(pty.master, 0);
+    ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+    int commandPipe[2];
+    int resultPipe[2];
+    ASSERT_EQ(pipe(commandPipe), 0);
+    ASSERT_EQ(pipe(resultPipe), 0);
+    pid = ForkChildOnPty(pty, ChildStream::Input, [&]() {
+      close(commandPipe[1]);
+      close(resultPipe[0]);
+      if (job != Job::SessionLeader) {
+        const pid_t member = fork();
+        if (member != 0) {
+          setpgid(member, member);
+          if (job == Job::ShellForeground) tcsetpgrp(STDIN_FILENO, member);
+          close(commandPipe[0]);
+          close(resultPipe[1]);
+          return EndLikeJob(member);
+        }
+        setpgid(0, 0);
+        if (job == Job::ShellForeground) {
+          for (int attempt = 0; tcgetpgrp(STDIN_FILENO) != getpgrp(); ++attempt) {
+            if (attempt == 5000) return 96;
+            sched_yield();
+          }
+        }
+      }
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      KeyboardStart();
+      SendMessage(resultPipe[1], StandardInputIsConsole() ? "ready" : "not a console");
+      SendMessage(resultPipe[1], std::to_string(getpid()));
+      char command = 0;
+      while (read(commandPipe[0], &command, 1) == 1) {
+        if (command == 'p') SendMessage(resultPipe[1], PollKey());
+        if (command == 'w') {
+          SendMessage(resultPipe[1], "waiting");
+          WaitForKey();
+          SendMessage(resultPipe[1], "pressed");
+        }
+        if (command == 'q') {
+          KeyboardRestore();
+          KeyboardRestore();
+          return 0;
+        }
+      }
+      return 3;
+    });
+    close(commandPipe[0]);
+    close(resultPipe[1]);
+    commands = commandPipe[1];
+    results = resultPipe[0];
+    ASSERT_EQ(Receive(), "ready");
+    keyboard = std::stoi(Receive());
+  }
+
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(pty.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    ASSERT_TRUE(WaitForQueuedInput(pty.slave, static_cast<int>(keys.size())));
+  }
+
+  std::string Receive() {
+    std::string message;
+    if (!ReceiveMessage(results, message)) return "(no answer)";
+    return message;
+  }
+
+  std::string Command(char command) {
+    if (write(commands, &command, 1) != 1) return "(not sent)";
+    return Receive();
+  }
+
+  termios Mode() const {
+    termios mode{};
+    tcgetattr(pty.slave, &mode);
+    return mode;
+  }
+
+  // Waits for the child to end by itself (a signal sent to it may take a
+  // moment to arrive) and closes the pipes.
+  ChildEnd Finish() {
+    const ChildEnd end = WaitChild(pid);
+    pid = -1;
+    close(commands);
+    close(results);
+    commands = results = -1;
+    return end;
+  }
+
+  ~KeyboardChild() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      WaitChild(pid);
+    }
+    if (commands >= 0) close(commands);
+    if (results >= 0) close(results);
+    ClosePty(pty);
+  }
+};
+
+struct TypedCase {
+  const char* name;
+  std::string typed;
+  std::vector<std::string> polls;
+};
+
+TEST(KeyboardTerminal, PollsOneKeyPerCallWithoutWaiting) {
+  KeyboardChild child;
+  ASSERT_NO_FATAL_FAILURE(child.Start());
+  const termios running = child.Mode();
+  EXPECT_EQ(running.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(running.c_lflag & ISIG, 0u);
+  EXPECT_EQ(running.c_cc[VMIN], 0);
+  EXPECT_EQ(running.c_cc[VTIME], 0);
+
+  const std::vector<TypedCase> cases = {
+      {"no key waiting", "", {""}},
+      {"Escape alone", kEscape, {kEscape, ""}},
+      {"up arrow is not Escape", "\x1b[A", {Scan(0x48), ""}},
+      {"two keys typed together", "ab", {"a", "b", ""}},
+      {"a sequence, then Escape", "\x1b[B\x1b", {Scan(0x50), kEscape, ""}},
+      {"F5, then a letter", "\x1b[15~z", {Scan(0x3F), "z", ""}},
+      {"an unknown sequence is dropped whole", "\x1b[99~q", {"", "q", ""}},
+  };
+  for (const TypedCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    if (!row.typed.empty()) {
+      ASSERT_NO_FATAL_FAILURE(child.Type(row.typed));
+    }
+    for (const std::string& expected : row.polls) EXPECT_EQ(child.Command('p'), expected);
+  }
+
+  // Typed ahead and discarded; then the key that ends the wait.
+  ASSERT_NO_FATAL_FAILURE(child.Type("x"));
+  EXPECT_EQ(child.Command('w'), "waiting");
+  ASSERT_TRUE(WaitForQueuedInput(child.pty.slave, 0));
+  ASSERT_EQ(write(child.pty.master, "y", 1), 1);
+  EXPECT_EQ(child.Receive(), "pressed");
+  EXPECT_EQ(child.Command('p'), "");
+
+  const char quit = 'q';
+  ASSERT_EQ(write(child.commands, &quit, 1), 1);
+  const ChildEnd end = child.Finish();
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_TRUE(SameMode(child.Mode(), child.before));
+}
+
+struct EndingCase {
+  const char* name;
+  std::function<void(KeyboardChild&)> end;
+  int signal;
+};
+
+TEST(KeyboardTerminal, RestoresTheTerminalWhenASignalEndsTheProgram) {
+  const std::vector<EndingCase> cases = {
+      {"SIGTERM", [](KeyboardChild& child) { kill(child.keyboard, SIGTERM); }, SIGTERM},
+      {"SIGHUP", [](KeyboardChild& child) { kill(child.keyboard, SIGHUP); }, SIGHUP},
+      {"Ctrl-C typed", [](KeyboardChild& child) { ASSERT_EQ(write(child.pty.master, "\x03", 1), 1); },
+       SIGINT},
+      {"a crash signal sent by kill", [](KeyboardChild& child) { kill(child.keyboard, SIGILL); }, SIGILL},
+      {"abort", [](KeyboardChild& child) { kill(child.keyboard, SIGABRT); }, SIGABRT},
+  };
+  for (const EndingCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    KeyboardChild child;
+    ASSERT_NO_FATAL_FAILURE(child.Start());
+    ASSERT_FALSE(SameMode(child.Mode(), child.before));
+    row.end(child);
+    const ChildEnd end = child.Finish();
+    EXPECT_FALSE(end.exited);
+    EXPECT_EQ(end.signal, row.signal);
+    EXPECT_TRUE(SameMode(child.Mode(), child.before));
+  }
+}
+
+TEST(KeyboardTerminal, LeavesTheTerminalAloneInTheBackground) {
+  KeyboardChild child;
+  ASSERT_NO_FATAL_FAILURE(child.Start(Job::ShellBackground));
+  EXPECT_TRUE(SameMode(child.Mode(), child.before));
+  // A whole line, since the terminal stays canonical.
+  ASSERT_NO_FATAL_FAILURE(child.Type("k\n"));
+  // No key, and no read that would stop the job (SIGTTIN): the line stays
+  // for the job that owns the terminal.
+  EXPECT_EQ(child.Command('p'), "");
+  EXPECT_TRUE(WaitForQueuedInput(child.pty.slave, 2));
+  const char quit = 'q';
+  ASSERT_EQ(write(child.commands, &quit, 1), 1);
+  const ChildEnd end = child.Finish();
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
+}
+
+// True once /proc shows the process stopped (state T).
+bool WaitUntilStoppedState(pid_t process) {
+  const std::string path = "/proc/" + std::to_string(process) + "/stat";
+  for (int attempt = 0; attempt < 5000; ++attempt) {
+    std::string stat;
+    if (FILE* file = fopen(path.c_str(), "r")) {
+      char chunk[512];
+      const std::size_t count = fread(chunk, 1, sizeof chunk, file);
+      fclose(file);
+      stat.assign(chunk, count);
+    }
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'T') {
+      return true;
+    }
+    timespec pause{0, 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
+TEST(KeyboardTerminal, GivesTheTerminalBackWhileTheJobIsStopped) {
+  KeyboardChild child;
+  ASSERT_NO_FATAL_FAILURE(child.Start(Job::ShellForeground));
+  ASSERT_FALSE(SameMode(child.Mode(), child.before));
+  // Ctrl-Z, as the terminal sends it to the foreground job.
+  ASSERT_EQ(write(child.pty.master, "\x1a", 1), 1);
+  ASSERT_TRUE(WaitUntilStoppedState(child.keyboard));
+  EXPECT_TRUE(SameMode(child.Mode(), child.before));
+  ASSERT_EQ(kill(child.keyboard, SIGCONT), 0);
+  // The answer comes after the continued job has switched the mode again.
+  ASSERT_NO_FATAL_FAILURE(child.Type("\x1b[C"));
+  EXPECT_EQ(child.Command('p'), Scan(0x4D));
+  EXPECT_EQ(child.Mode().c_lflag & (ICANON | ECHO), 0u);
+  const char quit = 'q';
+  ASSERT_EQ(write(child.commands, &quit, 1), 1);
+  const ChildEnd end = child.Finish();
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_TRUE(SameMode(child.Mode(), child.before));
+}
+
+}  // namespace
