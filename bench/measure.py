@@ -1,0 +1,482 @@
+#!/usr/bin/env python3
+"""Times pruvo against the floor program and against `file -b`, paired, and
+writes bench/RESULTS.md. Run by bench/run.sh, which builds the programs and
+generates the files first; see there for the layout of the data directory.
+
+Every benchmark is one paired run: its commands are run in turn (A B A B
+..., or A B C A B C ...), each as a whole process with standard input from
+the same file of "y" bytes and standard output to /dev/null, first as
+warm-up runs that are not counted and then as the counted runs. A command's
+preparation (moving the files back, a sync) runs before each of its runs,
+warm-up included, and is not timed. The figure kept is the median wall
+time of the counted runs; a ratio is a median over another median."""
+
+import argparse
+import datetime
+import os
+import platform
+import re
+import shlex
+import statistics
+import subprocess
+import sys
+import time
+
+# ---------------------------------------------------------------------------
+# Commands
+
+
+class Command:
+    """One program run: argv, extra environment, an optional preparation."""
+
+    def __init__(self, label, argv, env=None, prepare=None, prepare_text=None):
+        self.label = label
+        self.argv = argv
+        self.env = env or {}
+        self.prepare = prepare
+        self.prepare_text = prepare_text
+
+    def shell_text(self, keys):
+        assignments = "".join(f"{name}={shlex.quote(value)} " for name, value in self.env.items())
+        line = assignments + " ".join(shlex.quote(word) for word in self.argv)
+        return f"{line} <{shlex.quote(keys)} >/dev/null"
+
+
+def base_environment():
+    env = dict(os.environ)
+    # The template must be the default one, and no drive mapping may leak in.
+    env.pop("PRUVO", None)
+    env.pop("PRUVO_DRIVES", None)
+    return env
+
+
+def run_once(command, keys, capture=False):
+    """Runs the command once; gives (wall seconds, (user, system) seconds,
+    peak kB, output bytes or None)."""
+    env = base_environment()
+    env.update(command.env)
+    stdin = os.open(keys, os.O_RDONLY)
+    if capture:
+        read_end, write_end = os.pipe()
+        stdout = write_end
+    else:
+        stdout = os.open(os.devnull, os.O_WRONLY)
+    actions = [(os.POSIX_SPAWN_DUP2, stdin, 0), (os.POSIX_SPAWN_DUP2, stdout, 1)]
+    start = time.perf_counter()
+    pid = os.posix_spawn(command.argv[0], command.argv, env, file_actions=actions)
+    output = None
+    if capture:
+        os.close(write_end)
+        chunks = []
+        while True:
+            chunk = os.read(read_end, 1 << 20)
+            if not chunk:
+                break
+            chunks.append(chunk)
+        os.close(read_end)
+        output = b"".join(chunks)
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.perf_counter() - start
+    os.close(stdin)
+    if not capture:
+        os.close(stdout)
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit(f"{command.label}: exit status {os.waitstatus_to_exitcode(status)}")
+    return wall, (usage.ru_utime, usage.ru_stime), usage.ru_maxrss, output
+
+
+def paired_run(commands, keys, warmup, runs):
+    """A B A B ...: gives per command the list of counted wall times and of
+    (user, system) times."""
+    walls = [[] for _ in commands]
+    cpus = [[] for _ in commands]
+    for round_index in range(warmup + runs):
+        for index, command in enumerate(commands):
+            if command.prepare:
+                command.prepare()
+            wall, cpu, _, _ = run_once(command, keys)
+            if round_index >= warmup:
+                walls[index].append(wall)
+                cpus[index].append(cpu)
+    return walls, cpus
+
+
+# ---------------------------------------------------------------------------
+# Preparations
+
+
+def move_back(source, target):
+    """Moves every file of `target` back into `source`, then syncs."""
+
+    def prepare():
+        source_fd = os.open(source, os.O_RDONLY | os.O_DIRECTORY)
+        target_fd = os.open(target, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            for name in os.listdir(target_fd):
+                os.rename(name, name, src_dir_fd=target_fd, dst_dir_fd=source_fd)
+        finally:
+            os.close(source_fd)
+            os.close(target_fd)
+        os.sync()
+
+    return prepare
+
+
+def sync_first():
+    os.sync()
+
+
+# ---------------------------------------------------------------------------
+# Checks made before anything is timed
+
+
+def check_same_lines(pruvo, floor, keys, count):
+    """The floor's output must be the tail of pruvo's (pruvo adds its banner),
+    one line per file."""
+    _, _, _, pruvo_out = run_once(pruvo, keys, capture=True)
+    _, _, _, floor_out = run_once(floor, keys, capture=True)
+    lines = floor_out.count(b"\r\n")
+    if lines != count:
+        raise SystemExit(f"check: the floor printed {lines} lines for {count} files")
+    if not pruvo_out.endswith(floor_out):
+        raise SystemExit(
+            "check: pruvo's report lines differ from the floor's; first bytes of pruvo's output:\n"
+            + pruvo_out[:400].decode("latin-1")
+        )
+
+
+def check_line_count(command, keys, count):
+    _, _, _, out = run_once(command, keys, capture=True)
+    lines = out.count(b"\r\n")
+    # pruvo prints its banner line first.
+    if lines not in (count, count + 1):
+        raise SystemExit(f"check: {command.label} printed {lines} lines for {count} files")
+
+
+def count_files(directory):
+    return sum(1 for entry in os.scandir(directory) if entry.is_file())
+
+
+# ---------------------------------------------------------------------------
+# Machine and report
+
+
+def machine_facts(data):
+    cpu = "unknown"
+    try:
+        with open("/proc/cpuinfo") as info:
+            for line in info:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    fs = subprocess.run(["df", "-T", data], capture_output=True, text=True).stdout.splitlines()
+    fs_type = fs[-1].split()[1] if len(fs) > 1 else "unknown"
+    with open("/proc/meminfo") as info:
+        memory_kb = int(info.readline().split()[1])
+    return {
+        "nproc": os.cpu_count(),
+        "cpu": cpu,
+        "kernel": platform.release(),
+        "memory": f"{memory_kb // 1024} MiB",
+        "fs": fs_type,
+        "python": platform.python_version(),
+    }
+
+
+def tool_version(argv):
+    try:
+        return subprocess.run(argv, capture_output=True, text=True).stdout.splitlines()[0].strip()
+    except (OSError, IndexError):
+        return "unknown"
+
+
+def ms(seconds):
+    return f"{seconds * 1000:.1f}"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--pruvo", required=True)
+    parser.add_argument("--floor", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--keys", required=True)
+    parser.add_argument("--results", required=True)
+    parser.add_argument("--sizes", default="10000,100000")
+    parser.add_argument("--million", action="store_true")
+    parser.add_argument("--runs", type=int, default=0, help="counted runs (0: by size)")
+    parser.add_argument("--script-line", default="bench/run.sh")
+    args = parser.parse_args()
+
+    sizes = [int(size) for size in args.sizes.split(",")]
+    if args.million and 1000000 not in sizes:
+        sizes.append(1000000)
+    data = os.path.abspath(args.data)
+    keys = os.path.abspath(args.keys)
+    pruvo_bin = os.path.abspath(args.pruvo)
+    floor_bin = os.path.abspath(args.floor)
+    file_bin = "/usr/bin/file"
+
+    def schedule(n):
+        """(warm-up runs, counted runs) for n files."""
+        if args.runs:
+            return 1, args.runs
+        if n <= 10000:
+            return 2, 11
+        if n <= 100000:
+            return 1, 7
+        return 1, 3
+
+    def upper_dir(n):
+        return os.path.join(data, f"upper-{n}")
+
+    def pruvo_scan(directory, label, *options):
+        return Command(label, [pruvo_bin, "D:\\*.GIF", *options], {"PRUVO_DRIVES": f"D={directory}"})
+
+    def floor_scan(directory, label, *options):
+        return Command(label, [floor_bin, *options, directory])
+
+    rows = []  # (group, n, what, pruvo ms, reference, reference ms, ratio, goal, met)
+    commands_used = []
+    goals = []  # (text, met)
+    medians = {}
+    started = time.time()
+
+    def split(cpu_times):
+        """Median user and median system time."""
+        return (statistics.median(user for user, _ in cpu_times),
+                statistics.median(system for _, system in cpu_times))
+
+    def record(group, n, what, a_label, a_times, a_cpu, b_label, b_times, b_cpu, goal=None):
+        a = statistics.median(a_times)
+        b = statistics.median(b_times)
+        ratio = a / b
+        met = None if goal is None else ratio <= goal
+        rows.append((group, n, what, a_label, a, split(a_cpu), b_label, b, split(b_cpu), ratio, goal, met))
+        print(f"  {group:<10} n={n:<8} {a_label} {ms(a)} ms / {b_label} {ms(b)} ms = {ratio:.3f}"
+              + ("" if goal is None else f" (goal <= {goal}: {'met' if met else 'MISSED'})"), flush=True)
+        if goal is not None:
+            goals.append((f"{group} at {n:,} files: {a_label} / {b_label} <= {goal}", met, ratio))
+        return ratio
+
+    def note_commands(group, n, commands):
+        for command in commands:
+            text = command.shell_text(keys)
+            if command.prepare_text:
+                text = f"# before each run: {command.prepare_text}\n{text}"
+            commands_used.append((group, n, command.label, text))
+
+    # Checks: the programs really scan, and both print the same lines.
+    print("checks", flush=True)
+    check_n = sizes[0]
+    check_same_lines(pruvo_scan(upper_dir(check_n), "pruvo"), floor_scan(upper_dir(check_n), "floor"), keys, check_n)
+
+    # Plain scan, 8.3 upper-case names: pruvo against the floor, then in a
+    # paired run of its own (fewer rounds: file is slow) against file -b, so
+    # that file's run does not come between pruvo and the floor.
+    for n in sizes:
+        warmup, runs = schedule(n)
+        directory = upper_dir(n)
+        pruvo = pruvo_scan(directory, "pruvo")
+        floor = floor_scan(directory, "floor")
+        print(f"plain scan, {n} files ({warmup} warm-up, {runs} counted)", flush=True)
+        note_commands("plain", n, [pruvo, floor])
+        walls, cpus = paired_run([pruvo, floor], keys, warmup, runs)
+        medians[("plain", n)] = statistics.median(walls[0])
+        record("plain", n, "plain scan", "pruvo", walls[0], cpus[0], "floor", walls[1], cpus[1], 1.2)
+        if n <= 100000:
+            names = os.path.join(data, f"names-{n}.txt")
+            with open(names, "w") as listing:
+                for name in sorted(os.listdir(directory)):
+                    listing.write(os.path.join(directory, name) + "\n")
+            file_b = Command("file -b", [file_bin, "-b", "-f", names])
+            file_runs = max(3, runs // 2)
+            print(f"plain scan against file -b, {n} files (1 warm-up, {file_runs} counted)", flush=True)
+            note_commands("file", n, [pruvo, file_b])
+            walls, cpus = paired_run([pruvo, file_b], keys, 1, file_runs)
+            record("file", n, "plain scan", "pruvo", walls[0], cpus[0], "file -b", walls[1], cpus[1])
+
+    # The variants and the name styles at up to 100,000 files; a million is
+    # for the scaling of the plain scan and the memory.
+    variant_sizes = [n for n in sizes if n <= 100000]
+
+    # /U against the floor with write-back; a sync before each run, so that
+    # every run writes into clean pages.
+    for n in variant_sizes:
+        warmup, runs = schedule(n)
+        directory = upper_dir(n)
+        pruvo = pruvo_scan(directory, "pruvo /U", "/U")
+        floor = floor_scan(directory, "floor --update", "--update")
+        for command in (pruvo, floor):
+            command.prepare = sync_first
+            command.prepare_text = "sync"
+        print(f"/U, {n} files", flush=True)
+        note_commands("update", n, [pruvo, floor])
+        walls, cpus = paired_run([pruvo, floor], keys, warmup, runs)
+        record("update", n, "/U write-back", "pruvo /U", walls[0], cpus[0], "floor --update", walls[1], cpus[1], 1.2)
+
+    # Every file moved: all four modes into one directory, the files moved
+    # back before each run.
+    for n in variant_sizes:
+        warmup, runs = schedule(n)
+        root = os.path.join(data, f"move-{n}")
+        source = os.path.join(root, "SRC")
+        target = os.path.join(root, "DST")
+        destination = "D:\\DST\\"
+        pruvo = Command(
+            "pruvo /E /V /M /S",
+            [pruvo_bin, "D:\\SRC\\*.GIF", "/E:" + destination, "/V:" + destination, "/M:" + destination,
+             "/S:" + destination],
+            {"PRUVO_DRIVES": f"D={root}"},
+        )
+        floor = Command("floor --move", [floor_bin, "--move", target, source])
+        restore = move_back(source, target)
+        for command in (pruvo, floor):
+            command.prepare = restore
+            command.prepare_text = f"move every file of {target} back into {source}; sync"
+        restore()
+        check_line_count(pruvo, keys, n)
+        if count_files(target) != n or count_files(source) != 0:
+            raise SystemExit(f"check: pruvo moved {count_files(target)} of {n} files")
+        print(f"move, {n} files", flush=True)
+        note_commands("move", n, [pruvo, floor])
+        walls, cpus = paired_run([pruvo, floor], keys, warmup, runs)
+        record("move", n, "every file moved", "pruvo moves", walls[0], cpus[0], "floor --move", walls[1], cpus[1], 1.15)
+        restore()
+
+    # Name styles against 8.3 upper-case names, one paired run per size.
+    for n in variant_sizes:
+        warmup, runs = schedule(n)
+        upper = pruvo_scan(upper_dir(n), "upper")
+        lower = pruvo_scan(os.path.join(data, f"lower-{n}"), "lower")
+        long_names = pruvo_scan(os.path.join(data, f"long-{n}"), "long")
+        for command in (lower, long_names):
+            check_line_count(command, keys, n)
+        print(f"name styles, {n} files", flush=True)
+        note_commands("names", n, [upper, lower, long_names])
+        walls, cpus = paired_run([upper, lower, long_names], keys, warmup, runs)
+        record("names", n, "lower-case names", "pruvo lower", walls[1], cpus[1], "pruvo upper", walls[0], cpus[0], 1.1)
+        record("names", n, "long names (aliases)", "pruvo long", walls[2], cpus[2], "pruvo upper", walls[0], cpus[0], 1.1)
+
+    # Scaling of the plain scan.
+    scaling = []
+    for small, large in zip(sizes, sizes[1:]):
+        factor = medians[("plain", large)] / medians[("plain", small)]
+        met = factor <= 11
+        scaling.append((small, large, medians[("plain", small)], medians[("plain", large)], factor, met))
+        goals.append((f"scaling {large:,}/{small:,} files <= 11", met, factor))
+        print(f"  scaling {large}/{small}: {factor:.2f}", flush=True)
+
+    # Peak memory at 100,000 files (and the largest size).
+    memory = []
+    time_bin = "/usr/bin/time"
+    memory_sizes = [n for n in sizes if n >= 100000]
+    for n in memory_sizes:
+        for style in ("upper", "long"):
+            directory = os.path.join(data, f"{style}-{n}")
+            if not os.path.isdir(directory):
+                continue
+            for label, command in (("pruvo", pruvo_scan(directory, "pruvo")), ("floor", floor_scan(directory, "floor"))):
+                timed = Command(f"{label} under time -v", [time_bin, "-v", *command.argv], command.env)
+                env = base_environment()
+                env.update(timed.env)
+                with open(keys, "rb") as stdin:
+                    result = subprocess.run(timed.argv, stdin=stdin, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.PIPE, env=env, text=True, check=True)
+                found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr)
+                peak_kb = int(found.group(1)) if found else -1
+                memory.append((n, style, label, peak_kb))
+                commands_used.append(("memory", n, f"{label} {style}", timed.shell_text(keys)))
+                print(f"  peak memory {label} {style} {n}: {peak_kb} kB", flush=True)
+                if label == "pruvo" and n == 100000:
+                    goals.append((f"peak memory at 100,000 files ({style} names) <= 16 MiB",
+                                  peak_kb <= 16 * 1024, peak_kb / 1024))
+
+    elapsed = time.time() - started
+    facts = machine_facts(data)
+    write_results(args, facts, sizes, rows, scaling, memory, goals, commands_used, elapsed, schedule, file_bin)
+    print(f"wrote {args.results} ({elapsed:.0f} s of measuring)", flush=True)
+
+
+def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_used, elapsed, schedule, file_bin):
+    out = []
+    now = datetime.datetime.now().astimezone()
+    out.append("# Benchmark results\n")
+    out.append(f"Written by `{args.script_line}` on {now:%Y-%m-%d %H:%M %Z}; regenerate with that command.\n")
+    top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    head = subprocess.run(["git", "-C", top, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+    changed = subprocess.run(["git", "-C", top, "status", "--porcelain", "--untracked-files=no"],
+                             capture_output=True, text=True).stdout.splitlines()
+    out.append(f"pruvo built from commit {head or 'unknown'}"
+               + (f" with {len(changed)} changed files in the working tree" if changed else "") + ".\n")
+    out.append("## Machine\n")
+    out.append(f"- nproc: {facts['nproc']}")
+    out.append(f"- CPU: {facts['cpu']}")
+    out.append(f"- kernel: {facts['kernel']}")
+    out.append(f"- memory: {facts['memory']}; files on {facts['fs']}, page cache warm")
+    out.append(f"- {tool_version([file_bin, '--version'])}; {tool_version(['cc', '--version'])}; "
+               f"Python {facts['python']}; hyperfine: {tool_version(['hyperfine', '--version'])}")
+    out.append("")
+    out.append("## Method\n")
+    out.append("Each benchmark is one paired run: its commands run in turn (A B A B ...), each as a "
+               "whole process, standard input from a file of `y` bytes (one is read per file), "
+               "standard output to /dev/null. Warm-up rounds first, not counted. Times are wall "
+               "times of the whole process (spawn to exit); figures are medians; a ratio is the "
+               "median of the first command over the median of the second. Preparations (moving "
+               "the files back, sync) run before each run and are not timed. Runs per size "
+               "(warm-up + counted): "
+               + ", ".join(f"{n:,}: {schedule(n)[0]} + {schedule(n)[1]}" for n in sizes)
+               + "; the comparison with `file -b` is a paired run of its own (pruvo, file) with 1 "
+               "warm-up round and half as many counted runs, at least 3.\n")
+    out.append("Files: valid GIFs of 30 to 800 bytes whose headers cycle through eight screens "
+               "(every mode occurs); names `P0000001.GIF` (upper), `p0000001.gif` (lower), "
+               "`holiday-photo-0000001.gif` (long: each shown under an alias).\n")
+    out.append("## Results\n")
+    out.append("Wall times are medians in ms; user and sys are the medians of the same runs' "
+               "user and system CPU times; µs/file is the first command's wall time per file.\n")
+    out.append("| benchmark | files | command | wall | user | sys | against | wall | user | sys | ratio "
+               "| µs/file | goal | met |")
+    out.append("|---|---:|---|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---|")
+    for group, n, what, a_label, a, a_cpu, b_label, b, b_cpu, ratio, goal, met in rows:
+        out.append(f"| {what} | {n:,} | {a_label} | {ms(a)} | {ms(a_cpu[0])} | {ms(a_cpu[1])} | {b_label} | "
+                   f"{ms(b)} | {ms(b_cpu[0])} | {ms(b_cpu[1])} | {ratio:.3f} | "
+                   f"{a / n * 1e6:.1f} | {'' if goal is None else '≤ ' + str(goal)} | "
+                   f"{'' if met is None else ('yes' if met else '**no**')} |")
+    out.append("")
+    if scaling:
+        out.append("### Scaling of the plain scan (pruvo)\n")
+        out.append("| from | to | median ms | median ms | factor | goal | met |")
+        out.append("|---:|---:|---:|---:|---:|---:|---|")
+        for small, large, a, b, factor, met in scaling:
+            out.append(f"| {small:,} | {large:,} | {ms(a)} | {ms(b)} | {factor:.2f} | ≤ 11 | "
+                       f"{'yes' if met else '**no**'} |")
+        out.append("")
+    if memory:
+        out.append("### Peak memory (`/usr/bin/time -v`, maximum resident set size)\n")
+        out.append("| files | names | program | peak kB | peak MiB |")
+        out.append("|---:|---|---|---:|---:|")
+        for n, style, label, peak_kb in memory:
+            out.append(f"| {n:,} | {style} | {label} | {peak_kb} | {peak_kb / 1024:.1f} |")
+        out.append("")
+    out.append("## Goals\n")
+    for text, met, value in goals:
+        out.append(f"- {'met' if met else '**missed**'}: {text} (measured {value:.3f})")
+    out.append("")
+    out.append("## Command lines\n")
+    out.append("As run (environment, arguments, redirections); `PRUVO` unset.\n")
+    out.append("```")
+    last = None
+    for group, n, label, text in commands_used:
+        if (group, n) != last:
+            out.append(f"# {group}, {n:,} files")
+            last = (group, n)
+        out.append(text)
+    out.append("```")
+    out.append(f"\nMeasuring took {elapsed:.0f} s.\n")
+    with open(args.results, "w") as results:
+        results.write("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
