@@ -30,7 +30,7 @@ Bytes MakeText(std::size_t size, Build build) {
 
 }  // namespace
 
-int Instr(int start, const Bytes& text, const Bytes& find) {
+int Instr(int start, std::string_view text, std::string_view find) {
   if (start < 1) {
     RaiseError(kErrIllegalFunctionCall);
   }
@@ -39,7 +39,7 @@ int Instr(int start, const Bytes& text, const Bytes& find) {
     return 0;
   }
   const auto at = text.find(find, from);
-  return at == Bytes::npos ? 0 : static_cast<int>(at) + 1;
+  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
 
 Bytes Mid(const Bytes& text, int start, int length) {

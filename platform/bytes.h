@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 using Bytes = std::string;
 
@@ -23,7 +24,7 @@ void ReserveTextStore(std::size_t size);
 // Position of the first occurrence of `find` in `text` at or after `start`;
 // 0 when there is none. An empty `find` is found at `start` when `start` lies
 // within `text`. Raises 5 when `start` is below 1.
-int Instr(int start, const Bytes& text, const Bytes& find);
+int Instr(int start, std::string_view text, std::string_view find);
 
 // `length` characters of `text` from position `start`, fewer when the text
 // ends first; empty when `start` lies past the end. Raises 5 when `start` is

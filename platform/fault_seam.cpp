@@ -17,6 +17,7 @@ constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
 std::size_t textStoreLimit = kNoLimit;
 std::size_t pendingLimit = kNoLimit;
 bool limitPending = false;
+int limitSkip = 0;
 FaultPoint limitArmedBy = FaultPoint::TextStore;
 
 Fault& FaultAt(FaultPoint point) { return faults[static_cast<std::size_t>(point)]; }
@@ -33,7 +34,7 @@ void ClearFaults() {
   limitPending = false;
 }
 
-void LimitTextStore(std::size_t largest, FaultPoint armedBy) {
+void LimitTextStore(std::size_t largest, FaultPoint armedBy, int skip) {
   if (armedBy == FaultPoint::TextStore) {
     textStoreLimit = largest;
     return;
@@ -41,12 +42,13 @@ void LimitTextStore(std::size_t largest, FaultPoint armedBy) {
   pendingLimit = largest;
   limitPending = true;
   limitArmedBy = armedBy;
+  limitSkip = skip;
 }
 
 bool TextOverLimit(std::size_t size) { return size > textStoreLimit; }
 
 bool FaultPlanted(FaultPoint point) {
-  if (limitPending && point == limitArmedBy) {
+  if (limitPending && point == limitArmedBy && limitSkip-- == 0) {
     textStoreLimit = pendingLimit;
     limitPending = false;
   }

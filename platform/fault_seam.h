@@ -29,9 +29,10 @@ void PlantFault(FaultPoint point, std::uint16_t dosCode, int skip = 0, int times
 
 // The store for texts holds no text longer than `largest` bytes: making a
 // longer one raises 14, shorter ones are made as usual. The limit holds from
-// now on, or, with `armedBy` another point, from the first time an operation
-// of that kind consults the seam (so that a run's start-up is spared).
-void LimitTextStore(std::size_t largest, FaultPoint armedBy = FaultPoint::TextStore);
+// now on, or, with `armedBy` another point, from the (skip + 1)-th time an
+// operation of that kind consults the seam (so that the start of a run is
+// spared).
+void LimitTextStore(std::size_t largest, FaultPoint armedBy = FaultPoint::TextStore, int skip = 0);
 
 // True when a text of `size` bytes is over the limit set by LimitTextStore.
 bool TextOverLimit(std::size_t size);

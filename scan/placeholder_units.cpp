@@ -2,6 +2,8 @@
 // in that order. Each pass replaces every occurrence, searching again from
 // the start of the line after each replacement, so a placeholder that a
 // replacement or the file name brought in is filled in by its own pass.
+#include <string_view>
+
 #include "scan/program_state.h"
 #include "scan/unit_steps.h"
 
@@ -10,7 +12,9 @@ namespace {
 enum class PassStep { Find, Test, Replace, FindAgain, Loop };
 
 constexpr int kUnitsPerPass = 5;
-constexpr const char* kPlaceholders[] = {"$V", "$X", "$Y", "$C", "$M"};
+constexpr int kPassCount = 5;
+constexpr std::string_view kPlaceholders[kPassCount] = {"$V", "$X", "$Y", "$C", "$M"};
+constexpr int kPlaceholderLength = 2;
 
 Bytes Replacement(int pass) {
   switch (pass) {
@@ -25,7 +29,7 @@ Bytes Replacement(int pass) {
 // Only a Signature holding "$" can bring its own placeholder back for ever;
 // that pass searches on after the text it has just inserted instead.
 bool SearchesOnAfterInsert(int pass) {
-  return pass == 0 && Signature(GifHeader).find('$') != Bytes::npos;
+  return pass == 0 && std::string_view(GifHeader.bytes, 6).find('$') != std::string_view::npos;
 }
 
 Unit PassUnit(int pass, PassStep step) {
@@ -38,7 +42,7 @@ Unit RunPlaceholderUnit(Unit unit) {
   const int index = static_cast<int>(unit) - static_cast<int>(Unit::FindV);
   const int pass = index / kUnitsPerPass;
   const auto step = static_cast<PassStep>(index % kUnitsPerPass);
-  const Bytes placeholder = kPlaceholders[pass];
+  const std::string_view placeholder = kPlaceholders[pass];
   switch (step) {
     case PassStep::Find:
       Pass.placeholderAt = Instr(1, ReportLine, placeholder);
@@ -46,13 +50,16 @@ Unit RunPlaceholderUnit(Unit unit) {
       return PassUnit(pass, PassStep::Test);
     case PassStep::Test:
       if (Pass.placeholderAt == 0) {
-        return pass + 1 < 5 ? PassUnit(pass + 1, PassStep::Find) : Unit::PrintReport;
+        return pass + 1 < kPassCount ? PassUnit(pass + 1, PassStep::Find) : Unit::PrintReport;
       }
       return PassUnit(pass, PassStep::Replace);
     case PassStep::Replace: {
+      // The line is rebuilt in place: the new line needs room in the store
+      // first, and when there is none the line stays as it was.
       const Bytes replacement = Replacement(pass);
       const int at = Pass.placeholderAt;
-      ReportLine = Concat(Concat(Left(ReportLine, at - 1), replacement), Mid(ReportLine, at + 2));
+      ReserveTextStore(ReportLine.size() - kPlaceholderLength + replacement.size());
+      ReportLine.replace(static_cast<std::size_t>(at - 1), kPlaceholderLength, replacement);
       if (SearchesOnAfterInsert(pass)) {
         Pass.searchFrom = at + static_cast<int>(replacement.size());
       }

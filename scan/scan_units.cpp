@@ -76,13 +76,20 @@ Unit RunScanUnit(Unit unit) {
       // filled in from another file's record: its line is the name alone.
       return Pass.headerRead ? Unit::TestColours : Unit::BuildNameField;
     case Unit::BuildNameField: {
-      const Bytes nameField = Left(Concat(CurrentName, Repeat(kNameFieldWidth, ' ')), kNameFieldWidth);
-      if (!Pass.headerRead) {
-        ReportLine = nameField;
-        return Unit::PrintReport;
-      }
-      ReportLine = Concat(nameField, ReportTemplate);
-      return Unit::FindV;
+      // The name in a field of 13 columns, then the template. The store is
+      // asked first, and the line is made in the buffer it already has when
+      // that is big enough (nothing can fail there), so a line that cannot
+      // be made leaves the previous pass's line.
+      const bool withTemplate = Pass.headerRead;
+      const std::size_t size = kNameFieldWidth + (withTemplate ? ReportTemplate.size() : 0);
+      ReserveTextStore(size);
+      Bytes fresh;
+      Bytes& line = ReportLine.capacity() >= size ? ReportLine : fresh;
+      line.assign(CurrentName, 0, kNameFieldWidth);
+      line.resize(kNameFieldWidth, ' ');
+      if (withTemplate) line.append(ReportTemplate);
+      if (&line == &fresh) ReportLine.swap(fresh);
+      return withTemplate ? Unit::FindV : Unit::PrintReport;
     }
     case Unit::PrintReport:
       ConsolePrintLine(ReportLine);

@@ -92,10 +92,10 @@ TEST_F(PlantedFailure, AFailedMoveLeavesTheBranchWithTheModeSet) {
 
 TEST_F(PlantedFailure, ANameFieldThatCannotBeMadeRepeatsThePreviousLine) {
   drive.WriteFile("A.GIF", svga);
-  drive.WriteFile("ABCDEFGH.GIF", GifFile("GIF89a", 320, 200, 0x07));
-  // From the first open on, texts of more than 20 bytes cannot be made: the
-  // second name field needs 25.
-  LimitTextStore(20, FaultPoint::Open);
+  drive.WriteFile("B.GIF", GifFile("GIF89a", 320, 200, 0x07));
+  // From the second pass's loop test on, texts of more than 14 bytes cannot
+  // be made: its name field and template need 15.
+  LimitTextStore(14, FaultPoint::KeyPoll, /*skip=*/1);
   EXPECT_EQ(Run({"D:\\*.GIF"}),
             kBanner + ReportLineText("A.GIF", "SVGA") + ErrorLine(14) + ReportLineText("A.GIF", "SVGA"));
 }
