@@ -14,7 +14,10 @@
 std::int16_t DataSegment();
 
 // Registers `size` bytes at `data` and gives their offset. Registering the
-// same start again gives the same offset and updates the size.
+// same start again gives the same offset and updates the size. The segment
+// is 64 KiB: a buffer gets at most the room there is at its offset (a
+// larger one resolves only that far), and when no room is left at all the
+// offset is 0, which resolves nothing.
 std::int16_t RegisterBuffer(char* data, std::size_t size);
 
 // Forgets the buffer registered at `offset`.
@@ -27,6 +30,9 @@ char* ResolveAddress(std::int16_t segment, std::int16_t offset, std::size_t size
 // How many bytes from segment:offset to the end of the registered buffer
 // that holds it; 0 when none does.
 std::size_t ResolvedSize(std::int16_t segment, std::int16_t offset);
+
+// Forgets every registered buffer.
+void ResetAddressSpace();
 
 // Keeps `data` registered while the guard lives.
 class RegisteredBuffer {

@@ -1,0 +1,122 @@
+#include "platform/alias_assignment.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos_names.h"
+#include "platform/name_index.h"
+
+namespace {
+
+// The next number to try for each stem, in a flat open-addressing table
+// (no allocation per stem). A stem's key is its base, a dot and its
+// extension: at most 6 + 1 + 3 characters.
+struct StemCounter {
+  char key[10];
+  std::uint8_t keyLength;
+  std::uint32_t next;  // 0 marks a free slot
+};
+
+struct StemCounters {
+  std::vector<StemCounter> slots = std::vector<StemCounter>(64, StemCounter{});
+  std::size_t used = 0;
+};
+
+std::string_view KeyOf(const StemCounter& counter) { return std::string_view(counter.key, counter.keyLength); }
+
+StemCounter& SlotFor(StemCounters& counters, std::string_view key) {
+  const std::size_t mask = counters.slots.size() - 1;
+  std::size_t slot = FoldedNameHash(key) & mask;
+  while (counters.slots[slot].next != 0 && KeyOf(counters.slots[slot]) != key) slot = (slot + 1) & mask;
+  return counters.slots[slot];
+}
+
+void Grow(StemCounters& counters) {
+  std::vector<StemCounter> old = std::move(counters.slots);
+  counters.slots.assign(old.size() * 2, StemCounter{});
+  for (const StemCounter& counter : old) {
+    if (counter.next != 0) SlotFor(counters, KeyOf(counter)) = counter;
+  }
+}
+
+// The counter of `key`, made (starting at 1) when it is new.
+std::uint32_t& CounterOf(StemCounters& counters, std::string_view key) {
+  StemCounter* slot = &SlotFor(counters, key);
+  if (slot->next == 0) {
+    if ((counters.used + 1) * 4 > counters.slots.size() * 3) {
+      Grow(counters);
+      slot = &SlotFor(counters, key);
+    }
+    std::memcpy(slot->key, key.data(), key.size());
+    slot->keyLength = static_cast<std::uint8_t>(key.size());
+    slot->next = 1;
+    ++counters.used;
+  }
+  return slot->next;
+}
+
+void Name(DirTable& table, std::uint32_t id, std::string_view dosName) {
+  DirEntry& entry = table.entries[id];
+  std::memcpy(entry.dosName, dosName.data(), dosName.size());
+  entry.dosLength = static_cast<std::uint8_t>(dosName.size());
+  IndexEntry(table, id);
+}
+
+std::string_view HostName(const DirTable& table, std::uint32_t id) { return HostNameView(table, table.entries[id]); }
+
+// Short names stand as they are, in any order: of two that fold alike the
+// one first in byte order keeps the name, whichever came first, and the
+// other joins `aliased`. An entry from before `firstNew` always keeps its.
+void NameShortNames(DirTable& table, std::uint32_t firstNew, std::vector<std::uint32_t>& aliased) {
+  const auto count = static_cast<std::uint32_t>(table.entries.size());
+  Bytes hostName;
+  for (std::uint32_t id = firstNew; id < count; ++id) {
+    hostName.assign(HostName(table, id));
+    if (!IsShortName(hostName)) {
+      aliased.push_back(id);
+      continue;
+    }
+    const Bytes folded = FoldCase(hostName);
+    const std::uint32_t holder = FindShownDosName(table, folded);
+    if (holder == kNoEntry) {
+      Name(table, id, folded);
+    } else if (holder >= firstNew && HostName(table, id) < HostName(table, holder)) {
+      UnindexEntry(table, holder);
+      aliased.push_back(holder);
+      Name(table, id, folded);
+    } else {
+      aliased.push_back(id);
+    }
+  }
+}
+
+void NameAliases(DirTable& table, std::vector<std::uint32_t>& aliased) {
+  std::sort(aliased.begin(), aliased.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return HostName(table, a) < HostName(table, b); });
+  StemCounters counters;
+  Bytes hostName;
+  Bytes key;
+  for (const std::uint32_t id : aliased) {
+    hostName.assign(HostName(table, id));
+    const AliasStem stem = AliasStemOf(hostName);
+    key.assign(stem.base).append(".").append(stem.extension);
+    std::uint32_t& next = CounterOf(counters, key);
+    Bytes alias = AliasName(stem, next);
+    while (DosNameReserved(table, alias) && next < kMaxAliasNumber) alias = AliasName(stem, ++next);
+    ++next;
+    Name(table, id, alias);
+  }
+}
+
+}  // namespace
+
+void AssignDosNames(DirTable& table, std::uint32_t firstNew) {
+  const auto count = static_cast<std::uint32_t>(table.entries.size());
+  if (firstNew >= count) return;
+  ReserveIndexes(table, count - firstNew, 0);
+  std::vector<std::uint32_t> aliased;
+  NameShortNames(table, firstNew, aliased);
+  if (aliased.empty()) return;
+  ReserveIndexes(table, aliased.size(), aliased.size());
+  NameAliases(table, aliased);
+}

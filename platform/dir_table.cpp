@@ -1,0 +1,220 @@
+#include "platform/dir_table.h"
+
+#include <cstring>
+
+#include "platform/alias_assignment.h"
+#include "platform/dos_names.h"
+
+namespace {
+
+bool FoldedEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+    const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The folded host name is the DOS name: a short name that stands as it is,
+// which the DOS-name index finds already.
+bool HostNameIsDosName(const DirTable& table, const DirEntry& entry) {
+  return FoldedEqual(HostNameView(table, entry), DosNameOf(entry));
+}
+
+std::uint32_t AppendEntry(DirTable& table, std::string_view hostName, HostKind kind) {
+  DirEntry entry;
+  entry.name = AddName(table.names, hostName);
+  entry.nameLength = static_cast<std::uint16_t>(hostName.size());
+  entry.kind = kind;
+  entry.hidden = !hostName.empty() && hostName.front() == '.';
+  table.entries.push_back(entry);
+  return static_cast<std::uint32_t>(table.entries.size() - 1);
+}
+
+void SetDosName(DirEntry& entry, std::string_view dosName) {
+  const std::size_t length = dosName.size() < kDosNameSize ? dosName.size() : kDosNameSize;
+  std::memcpy(entry.dosName, dosName.data(), length);
+  entry.dosLength = static_cast<std::uint8_t>(length);
+}
+
+void InsertIntoIndexes(DirTable& table, std::uint32_t id) {
+  const DirEntry& entry = table.entries[id];
+  IndexInsert(table.byDosName, FoldedNameHash(DosNameOf(entry)), id);
+  if (!HostNameIsDosName(table, entry)) {
+    IndexInsert(table.byHostName, FoldedNameHash(HostNameView(table, entry)), id);
+  }
+}
+
+// Both indexes again, with room for what they hold and `moreByDosName`,
+// `moreByHostName` entries more.
+void RebuildIndexes(DirTable& table, std::size_t moreByDosName, std::size_t moreByHostName) {
+  std::size_t named = 0;
+  std::size_t aliased = 0;
+  for (const DirEntry& entry : table.entries) {
+    if (entry.dosLength == 0) continue;
+    ++named;
+    if (!HostNameIsDosName(table, entry)) ++aliased;
+  }
+  ResetIndex(table.byDosName, named + moreByDosName);
+  ResetIndex(table.byHostName, aliased + moreByHostName);
+  const auto count = static_cast<std::uint32_t>(table.entries.size());
+  for (std::uint32_t id = 0; id < count; ++id) {
+    if (table.entries[id].dosLength != 0) InsertIntoIndexes(table, id);
+  }
+}
+
+bool HasRoom(const NameIndex& index, std::size_t more) { return (index.count + more) * 4 <= index.slots.size() * 3; }
+
+// The first entry with `dosName` in the order the index gives them; gone
+// ones count only with `includeGone`.
+std::uint32_t FindDosName(const DirTable& table, std::string_view dosName, bool includeGone) {
+  IndexWalk walk = StartWalk(table.byDosName, FoldedNameHash(dosName));
+  std::uint32_t id = 0;
+  while (NextCandidate(table.byDosName, walk, id)) {
+    const DirEntry& entry = table.entries[id];
+    if ((includeGone || !entry.gone) && DosNameOf(entry) == dosName) return id;
+  }
+  return kNoEntry;
+}
+
+// Of the entries not gone whose whole host name is `part` with letter case
+// folded, the first in byte order of host names.
+std::uint32_t FindFoldedHostName(const DirTable& table, std::string_view part) {
+  IndexWalk walk = StartWalk(table.byHostName, FoldedNameHash(part));
+  std::uint32_t best = kNoEntry;
+  std::uint32_t id = 0;
+  while (NextCandidate(table.byHostName, walk, id)) {
+    const DirEntry& entry = table.entries[id];
+    if (entry.gone || !FoldedEqual(HostNameView(table, entry), part)) continue;
+    if (best == kNoEntry || HostNameView(table, entry) < HostNameView(table, table.entries[best])) best = id;
+  }
+  return best;
+}
+
+}  // namespace
+
+const char* HostNameOf(const DirTable& table, const DirEntry& entry) { return NameAt(table.names, entry.name); }
+
+std::string_view HostNameView(const DirTable& table, const DirEntry& entry) {
+  return std::string_view(NameAt(table.names, entry.name), entry.nameLength);
+}
+
+std::string_view DosNameOf(const DirEntry& entry) { return std::string_view(entry.dosName, entry.dosLength); }
+
+void IndexEntry(DirTable& table, std::uint32_t id) {
+  if (IndexIsFull(table.byDosName) || IndexIsFull(table.byHostName)) {
+    // Everything named so far goes in again, this entry included, with as
+    // much room again.
+    RebuildIndexes(table, table.byDosName.count + 16, table.byHostName.count + 16);
+    return;
+  }
+  InsertIntoIndexes(table, id);
+}
+
+void UnindexEntry(DirTable& table, std::uint32_t id) {
+  DirEntry& entry = table.entries[id];
+  IndexRemove(table.byDosName, FoldedNameHash(DosNameOf(entry)), id);
+  if (!HostNameIsDosName(table, entry)) IndexRemove(table.byHostName, FoldedNameHash(HostNameView(table, entry)), id);
+  entry.dosLength = 0;
+  std::memset(entry.dosName, 0, kDosNameSize);
+}
+
+void ReserveIndexes(DirTable& table, std::size_t moreByDosName, std::size_t moreByHostName) {
+  if (HasRoom(table.byDosName, moreByDosName) && HasRoom(table.byHostName, moreByHostName)) return;
+  RebuildIndexes(table, moreByDosName, moreByHostName);
+}
+
+void BuildTable(DirTable& table, HostListing&& listing) {
+  const std::size_t count = listing.handles.size();
+  table.names = std::move(listing.names);
+  table.entries.clear();
+  table.entries.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* name = NameAt(table.names, listing.handles[i]);
+    DirEntry entry;
+    entry.name = listing.handles[i];
+    entry.nameLength = static_cast<std::uint16_t>(std::strlen(name));
+    entry.kind = listing.kinds[i];
+    entry.hidden = name[0] == '.';
+    table.entries.push_back(entry);
+  }
+  listing = HostListing{};
+  ResetIndex(table.byDosName, 0);
+  ResetIndex(table.byHostName, 0);
+  AssignDosNames(table, 0);
+}
+
+void MergeListing(DirTable& table, const HostListing& listing) {
+  const std::uint32_t firstNew = static_cast<std::uint32_t>(table.entries.size());
+  std::vector<bool> listed(firstNew, false);
+  const std::size_t count = listing.handles.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* name = NameAt(listing.names, listing.handles[i]);
+    const std::string_view hostName(name);
+    const std::uint32_t id = FindHostName(table, hostName);
+    if (id != kNoEntry && id < firstNew && !listed[id]) {
+      DirEntry& entry = table.entries[id];
+      // A name that came back while another file took its DOS name is
+      // named again like a new entry.
+      if (!entry.gone || FindShownDosName(table, DosNameOf(entry)) == kNoEntry) {
+        listed[id] = true;
+        entry.gone = false;
+        entry.kind = listing.kinds[i];
+        continue;
+      }
+    }
+    if (id == kNoEntry || id < firstNew) AppendEntry(table, hostName, listing.kinds[i]);
+  }
+  for (std::uint32_t id = 0; id < firstNew; ++id) {
+    if (!listed[id]) table.entries[id].gone = true;
+  }
+  AssignDosNames(table, firstNew);
+}
+
+std::uint32_t LookupPart(const DirTable& table, const Bytes& part) {
+  const Bytes folded = FoldCase(part);
+  std::uint32_t id = FindDosName(table, folded, false);
+  if (id != kNoEntry) return id;
+  id = FindFoldedHostName(table, part);
+  if (id != kNoEntry) return id;
+  const Bytes cut = CutToEightThree(part);
+  return cut == folded ? kNoEntry : FindDosName(table, cut, false);
+}
+
+std::uint32_t FindShownDosName(const DirTable& table, std::string_view dosName) {
+  return FindDosName(table, dosName, false);
+}
+
+bool DosNameReserved(const DirTable& table, std::string_view dosName) {
+  return FindDosName(table, dosName, true) != kNoEntry;
+}
+
+std::uint32_t FindHostName(const DirTable& table, std::string_view hostName) {
+  std::uint32_t found = kNoEntry;
+  for (const NameIndex* index : {&table.byDosName, &table.byHostName}) {
+    IndexWalk walk = StartWalk(*index, FoldedNameHash(hostName));
+    std::uint32_t id = 0;
+    while (NextCandidate(*index, walk, id)) {
+      const DirEntry& entry = table.entries[id];
+      if (HostNameView(table, entry) != hostName) continue;
+      if (!entry.gone) return id;
+      found = id;
+    }
+  }
+  return found;
+}
+
+std::uint32_t AddEntry(DirTable& table, std::string_view hostName, HostKind kind, std::string_view dosName) {
+  const std::uint32_t id = AppendEntry(table, hostName, kind);
+  if (dosName.empty()) {
+    AssignDosNames(table, id);
+    return id;
+  }
+  SetDosName(table.entries[id], dosName);
+  IndexEntry(table, id);
+  return id;
+}
+
+void MarkGone(DirTable& table, std::uint32_t id) { table.entries[id].gone = true; }

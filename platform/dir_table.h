@@ -1,0 +1,90 @@
+// The DOS view of one host directory: every entry with its host name and
+// its DOS name, and the hash lookups that search, open and rename share.
+//
+// A table is built once from a listing and then kept for the run. Entries
+// are never removed: an entry that leaves (moved away by the program, or
+// deleted by another process) is marked gone, and its DOS name stays
+// reserved, so that an alias handed out is never given to another file.
+// Host names are packed into a pool, DOS names are stored in the entry: a
+// table costs about 24 bytes an entry and 11 in its indexes, beside the
+// names themselves.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/bytes.h"
+#include "platform/host_fs.h"
+#include "platform/name_index.h"
+#include "platform/name_pool.h"
+
+inline constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+inline constexpr std::size_t kDosNameSize = 12;
+
+struct DirEntry {
+  std::uint32_t name = 0;         // the host name's handle in DirTable::names
+  std::uint16_t nameLength = 0;
+  std::uint8_t dosLength = 0;     // 0 until a DOS name is assigned
+  HostKind kind = HostKind::Unresolved;
+  bool hidden = false;            // the host name begins with a dot
+  bool gone = false;
+  char dosName[kDosNameSize] = {};  // upper case, NAME.EXT, no NUL
+};
+
+struct DirTable {
+  NamePool names;
+  std::vector<DirEntry> entries;
+  NameIndex byDosName;   // every entry, gone ones included
+  NameIndex byHostName;  // the entries whose case-folded host name is not their DOS name
+};
+
+// Builds `table` afresh from `listing`, taking over its names. DOS names
+// follow AssignDosNames (platform/alias_assignment.h).
+void BuildTable(DirTable& table, HostListing&& listing);
+
+// Brings `table` up to date with a new listing of its directory: entries
+// that are listed again stay as they are (a gone one comes back under its
+// old DOS name when that is still free), entries no longer listed are
+// marked gone, and new ones are added and named after the existing ones.
+void MergeListing(DirTable& table, const HostListing& listing);
+
+// Enters the entry, whose DOS name is set, into the indexes, which grow as
+// needed.
+void IndexEntry(DirTable& table, std::uint32_t entry);
+
+// Takes the entry out of the indexes and clears its DOS name.
+void UnindexEntry(DirTable& table, std::uint32_t entry);
+
+// Makes room in the indexes for `moreByDosName` and `moreByHostName`
+// entries at once, so that naming many entries costs no step-wise growth.
+void ReserveIndexes(DirTable& table, std::size_t moreByDosName, std::size_t moreByHostName);
+
+// The entry that a path part names, letter case not mattering, among the
+// entries that are not gone: first the entry whose DOS name is the part;
+// then the entry whose whole host name is the part (the first in byte order
+// when several are); then the entry whose DOS name is the part cut to 8.3.
+// kNoEntry when none is.
+std::uint32_t LookupPart(const DirTable& table, const Bytes& part);
+
+// The entry, not gone, whose DOS name is `dosName` (upper case); kNoEntry
+// when none is.
+std::uint32_t FindShownDosName(const DirTable& table, std::string_view dosName);
+
+// True when an entry, gone ones included, holds `dosName` (upper case).
+bool DosNameReserved(const DirTable& table, std::string_view dosName);
+
+// The entry whose host name is exactly `hostName`, preferring one that is
+// not gone; kNoEntry when none is.
+std::uint32_t FindHostName(const DirTable& table, std::string_view hostName);
+
+// Adds an entry for a file that the program moved in, under `dosName`, or,
+// when that is empty, under the name AssignDosNames gives it.
+std::uint32_t AddEntry(DirTable& table, std::string_view hostName, HostKind kind, std::string_view dosName);
+
+void MarkGone(DirTable& table, std::uint32_t entry);
+
+// The entry's host name, ended by a NUL.
+const char* HostNameOf(const DirTable& table, const DirEntry& entry);
+std::string_view HostNameView(const DirTable& table, const DirEntry& entry);
+std::string_view DosNameOf(const DirEntry& entry);

@@ -1,0 +1,56 @@
+#include "platform/file_services.h"
+
+#include "platform/dos_errors.h"
+#include "platform/dos_files.h"
+#include "platform/dos_rename.h"
+#include "platform/run_time_error.h"
+
+namespace {
+
+void RaiseFor(FileOperation operation, DosFailure failure) {
+  const std::int16_t number = RunTimeNumberOf(operation, failure);
+  if (number != 0) RaiseError(number);
+}
+
+// The run-time layer's own checks, made before DOS is asked, as the
+// runtime of a DOS program makes them.
+void CheckTransfer(std::int16_t fileNumber, std::int32_t position, std::int32_t count) {
+  if (!FileNumberInUse(fileNumber)) RaiseError(kErrBadFileNumber);
+  if (position < 1 || count < 0) RaiseError(kErrIllegalFunctionCall);
+}
+
+}  // namespace
+
+std::int16_t FreeFileNumber() { return LowestFreeFileNumber(); }
+
+void OpenFile(const Bytes& path, std::int16_t fileNumber) {
+  if (path.empty() || fileNumber < 1 || fileNumber > kLastFileNumber) RaiseError(kErrBadFileNumber);
+  if (FileNumberInUse(fileNumber)) RaiseError(kErrFileAlreadyOpen);
+  RaiseFor(FileOperation::Open, DosOpen(path, fileNumber));
+}
+
+std::int32_t ReadAt(std::int16_t fileNumber, std::int32_t position, char* buffer, std::int32_t count) {
+  CheckTransfer(fileNumber, position, count);
+  std::uint32_t read = 0;
+  RaiseFor(FileOperation::Read,
+           DosRead(fileNumber, position - 1, buffer, static_cast<std::uint32_t>(count), read));
+  return static_cast<std::int32_t>(read);
+}
+
+void WriteAt(std::int16_t fileNumber, std::int32_t position, const char* buffer, std::int32_t count) {
+  CheckTransfer(fileNumber, position, count);
+  std::uint32_t written = 0;
+  RaiseFor(FileOperation::Write,
+           DosWrite(fileNumber, position - 1, buffer, static_cast<std::uint32_t>(count), written));
+  // DOS tells a full disk by the count alone.
+  if (written < static_cast<std::uint32_t>(count)) RaiseError(kErrDiskFull);
+}
+
+void CloseFile(std::int16_t fileNumber) { RaiseFor(FileOperation::Close, DosClose(fileNumber)); }
+
+void CloseAllFiles() { DosCloseAll(); }
+
+void RenameFile(const Bytes& from, const Bytes& to) {
+  if (DosPathHeldOpen(from) || DosPathHeldOpen(to)) RaiseError(kErrFileAlreadyOpen);
+  RaiseFor(FileOperation::Rename, DosRename(from, to));
+}

@@ -1,0 +1,44 @@
+// The directory tables' descriptors: a bounded number stays open, and a
+// directory whose descriptor was let go is reached again.
+#include "platform/dir_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/dos_calls.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST(DirCache, ManyDirectoriesKeepABoundedNumberOfDescriptorsOpen) {
+  TempDir dir;
+  constexpr int kDirectories = static_cast<int>(kMaxOpenDirectories) * 2;
+  for (int i = 0; i < kDirectories; ++i) {
+    const std::string name = "D" + std::to_string(i);
+    dir.MakeDir(name);
+    dir.WriteFile(name + "/FILE.GIF", name);
+  }
+  MapDrives("D=" + dir.path());
+  const std::size_t before = OpenDescriptors();
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kDirectories; ++i) {
+      SCOPED_TRACE(i);
+      const std::string name = "D" + std::to_string(i);
+      EXPECT_EQ(ReadThroughDos("D:\\" + name + "\\FILE.GIF"), name);
+      EXPECT_EQ(SearchNames("D:\\" + name + "\\*.GIF"), std::vector<std::string>{"FILE.GIF"});
+    }
+  }
+  EXPECT_LE(OpenDescriptors(), before + kMaxOpenDirectories);
+  MapDrives("D=" + dir.path());
+  EXPECT_LE(OpenDescriptors(), before) << "a reset closes them all";
+}
+
+}  // namespace

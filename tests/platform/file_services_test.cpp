@@ -1,0 +1,266 @@
+// The scan's file operations on real files: open with its fall-backs, read
+// and write at a position, close with the stamp, and the numbers raised.
+#include "platform/file_services.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/fault_seam.h"
+#include "tests/support/dos_calls.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr time_t kLongAgo = 946684800;  // 1 January 2000
+
+void SetOld(const std::string& path) {
+  const timespec times[2] = {{kLongAgo, 0}, {kLongAgo, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+time_t ModifiedAt(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
+}
+
+struct FileServices : ::testing::Test {
+  void SetUp() override { MapDrives("D=" + dir.path()); }
+  void TearDown() override {
+    ClearFaults();
+    CloseAllFiles();
+  }
+  TempDir dir;
+};
+
+TEST_F(FileServices, ReadAndWriteAtAPositionThenCloseWithTheStamp) {
+  dir.WriteFile("A.GIF", "HELLO WORLD!");
+  dir.WriteFile("B.GIF", "untouched");
+  SetOld(dir.At("A.GIF"));
+  SetOld(dir.At("B.GIF"));
+  EXPECT_EQ(FreeFileNumber(), 1);
+  OpenFile("D:\\A.GIF", 1);
+  EXPECT_EQ(FreeFileNumber(), 2);
+  OpenFile("D:\\B.GIF", 2);
+  char buffer[32] = {};
+  EXPECT_EQ(ReadAt(1, 1, buffer, 5), 5);
+  EXPECT_EQ(std::string(buffer, 5), "HELLO");
+  EXPECT_EQ(ReadAt(1, 7, buffer, 32), 6) << "reading past the end is no error";
+  EXPECT_EQ(std::string(buffer, 6), "WORLD!");
+  EXPECT_EQ(ReadAt(1, 100, buffer, 11), 0);
+  WriteAt(1, 1, "J", 1);
+  EXPECT_EQ(ReadAt(2, 1, buffer, 32), 9);
+  const time_t before = time(nullptr);
+  CloseFile(1);
+  CloseFile(2);
+  EXPECT_EQ(FreeFileNumber(), 1);
+  EXPECT_EQ(dir.ReadFile("A.GIF"), "JELLO WORLD!");
+  EXPECT_GE(ModifiedAt(dir.At("A.GIF")), before - 1) << "written: stamped now";
+  EXPECT_EQ(ModifiedAt(dir.At("B.GIF")), kLongAgo) << "only read: stamp kept";
+}
+
+TEST_F(FileServices, AWriteOfNothingStampsTheFileToo) {
+  dir.WriteFile("EMPTY.GIF", "");
+  SetOld(dir.At("EMPTY.GIF"));
+  OpenFile("D:\\EMPTY.GIF", 1);
+  char buffer[11];
+  EXPECT_EQ(ReadAt(1, 1, buffer, 11), 0);
+  WriteAt(1, 1, buffer, 0);
+  const time_t before = time(nullptr);
+  CloseFile(1);
+  EXPECT_EQ(dir.ReadFile("EMPTY.GIF"), "");
+  EXPECT_GE(ModifiedAt(dir.At("EMPTY.GIF")), before - 1);
+}
+
+TEST_F(FileServices, AShortWriteStampsTheFileAndOneThatTookNothingDoesNot) {
+  for (const auto& [count, stamped] : std::vector<std::pair<std::int32_t, bool>>{{4, true}, {1, false}}) {
+    SCOPED_TRACE(count);
+    dir.WriteFile("A.GIF", "wxyz");
+    SetOld(dir.At("A.GIF"));
+    OpenFile("D:\\A.GIF", 1);
+    PlantFault(FaultPoint::Write, 0);  // a short write: half of the bytes
+    EXPECT_EQ(ErrorOf([&] { WriteAt(1, 1, "ABCD", count); }), kErrDiskFull);
+    const time_t before = time(nullptr);
+    CloseFile(1);
+    if (stamped) {
+      EXPECT_GE(ModifiedAt(dir.At("A.GIF")), before - 1);
+    } else {
+      EXPECT_EQ(ModifiedAt(dir.At("A.GIF")), kLongAgo);
+    }
+  }
+}
+
+TEST_F(FileServices, AFileWithoutWritePermissionIsReadOnlyForEveryone) {
+  dir.WriteFile("RO.GIF", "GIF89a read only");
+  ASSERT_EQ(chmod(dir.At("RO.GIF").c_str(), 0444), 0);
+  SetOld(dir.At("RO.GIF"));
+  OpenFile("D:\\RO.GIF", 1);  // for reading only, after the two refusals
+  char buffer[6];
+  EXPECT_EQ(ReadAt(1, 1, buffer, 6), 6);
+  EXPECT_EQ(std::string(buffer, 6), "GIF89a");
+  EXPECT_EQ(ErrorOf([&] { WriteAt(1, 1, buffer, 6); }), kErrPathFileAccess) << "even as root";
+  CloseFile(1);
+  EXPECT_EQ(dir.ReadFile("RO.GIF"), "GIF89a read only");
+  EXPECT_EQ(ModifiedAt(dir.At("RO.GIF")), kLongAgo);
+
+  // No permission at all: root may still read it; anyone else is refused
+  // every access.
+  dir.WriteFile("NONE.GIF", "secret");
+  ASSERT_EQ(chmod(dir.At("NONE.GIF").c_str(), 0), 0);
+  if (geteuid() == 0) {
+    EXPECT_EQ(ReadThroughDos("D:\\NONE.GIF"), "secret");
+  } else {
+    EXPECT_EQ(ErrorOf([] { OpenFile("D:\\NONE.GIF", 1); }), kErrPathFileAccess);
+  }
+}
+
+TEST_F(FileServices, WhatTheOpenRaises) {
+  dir.WriteFile("A.GIF", "a");
+  dir.WriteFile(".hidden.gif", "h");
+  dir.MakeDir("SUB");
+  ASSERT_EQ(mkfifo(dir.At("FIFO.GIF").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("GONE.GIF", dir.At("DANGLING.GIF").c_str()), 0);
+  ASSERT_EQ(symlink("A.GIF", dir.At("LINK.GIF").c_str()), 0);
+  struct Case {
+    std::string path;
+    std::int16_t number;
+  };
+  const std::vector<Case> cases = {
+      {"D:\\A.GIF", 0},
+      {"D:\\LINK.GIF", 0},
+      {"", kErrBadFileNumber},
+      {"D:\\NONE.GIF", kErrFileNotFound},
+      {"D:\\NODIR\\A.GIF", kErrPathNotFound},
+      {"D:\\A.GIF\\X.GIF", kErrPathNotFound},
+      {"D:\\SUB\\", kErrFileNotFound},
+      {"D:\\SUB", kErrPathFileAccess},  // a directory: access denied, as DOS answers
+      {"D:\\", kErrPathFileAccess},
+      {"D:\\HIDDEN~1.GIF", kErrFileNotFound},
+      {"D:\\FIFO.GIF", kErrFileNotFound},  // never opened, so it cannot block
+      {"D:\\DANGLING.GIF", kErrFileNotFound},
+      {"D:\\A+B.GIF", kErrBadFileName},
+      {"D:\\*.GIF", kErrBadFileName},
+      {"D:\\.hidden.gif", kErrBadFileName},
+      {"D:\\A/B.GIF", kErrBadFileName},
+      {"D:\\..\\A.GIF", kErrBadFileName},
+      {"D:\\" + std::string(130, 'A'), kErrBadFileName},
+      {"Q:\\A.GIF", kErrDeviceUnavailable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ErrorOf([&] { OpenFile(c.path, 1); }), c.number);
+    CloseFile(1);
+  }
+}
+
+TEST_F(FileServices, TheLengthLimitHoldsForEveryNameInADirectoryAlreadyReached) {
+  const std::string directory(100, 'd');
+  dir.MakeDir(directory);
+  dir.WriteFile(directory + "/A.GIF", "a");
+  dir.WriteFile(directory + "/" + std::string(25, 'n') + ".GIF", "long");
+  const std::string prefix = "D:\\" + directory + "\\";
+  EXPECT_EQ(ReadThroughDos(prefix + "A.GIF"), "a");  // 109 characters
+  EXPECT_EQ(ErrorOf([&] { ReadThroughDos(prefix + std::string(25, 'n') + ".GIF"); }), kErrBadFileName)
+      << "133 characters";
+  EXPECT_EQ(ErrorOf([&] { ReadThroughDos(prefix + "NONE.GIF"); }), kErrFileNotFound);
+}
+
+TEST_F(FileServices, FileNumbers) {
+  dir.WriteFile("A.GIF", "a");
+  EXPECT_EQ(ErrorOf([] { OpenFile("D:\\A.GIF", 0); }), kErrBadFileNumber);
+  EXPECT_EQ(ErrorOf([] { OpenFile("D:\\A.GIF", 256); }), kErrBadFileNumber);
+  OpenFile("D:\\A.GIF", 3);
+  EXPECT_EQ(FreeFileNumber(), 1) << "the lowest free";
+  EXPECT_EQ(ErrorOf([] { OpenFile("D:\\A.GIF", 3); }), kErrFileAlreadyOpen);
+  char byte;
+  EXPECT_EQ(ErrorOf([&] { ReadAt(2, 1, &byte, 1); }), kErrBadFileNumber);
+  EXPECT_EQ(ErrorOf([&] { WriteAt(2, 1, &byte, 1); }), kErrBadFileNumber);
+  EXPECT_EQ(ErrorOf([] { CloseFile(2); }), 0) << "closing a number not open is no error";
+  EXPECT_EQ(ErrorOf([&] { ReadAt(3, 0, &byte, 1); }), kErrIllegalFunctionCall);
+  CloseFile(3);
+}
+
+TEST_F(FileServices, PlantedFaultsBecomeTheirNumbers) {
+  dir.WriteFile("A.GIF", "wxyz");
+  struct Case {
+    const char* what;
+    FaultPoint point;
+    std::uint16_t dosCode;
+    std::int16_t number;
+  };
+  const std::vector<Case> cases = {
+      {"open, access denied", FaultPoint::Open, 5, kErrPathFileAccess},
+      {"open, write-protected", FaultPoint::Open, 19, kErrPermissionDenied},
+      {"open, sharing violation as its code", FaultPoint::Open, 32, kErrPathFileAccess},
+      {"open, not ready", FaultPoint::Open, 21, kErrDiskNotReady},
+      {"open, unknown media", FaultPoint::Open, 26, kErrDiskMedia},
+      {"open, general failure", FaultPoint::Open, 31, kErrDeviceIo},
+      {"read, lock violation", FaultPoint::Read, 33, kErrPermissionDenied},
+      {"read, access denied", FaultPoint::Read, 5, kErrPathFileAccess},
+      {"read, read fault", FaultPoint::Read, 30, kErrDeviceIo},
+      {"write, write fault", FaultPoint::Write, 29, kErrDeviceFault},
+      {"write, write-protected", FaultPoint::Write, 19, kErrPermissionDenied},
+      {"write, short", FaultPoint::Write, 0, kErrDiskFull},
+      {"close, access denied", FaultPoint::Close, 5, kErrPathFileAccess},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearFaults();
+    CloseAllFiles();
+    char buffer[4] = {'A', 'B', 'C', 'D'};
+    PlantFault(c.point, c.dosCode);
+    const std::int16_t number = ErrorOf([&] {
+      OpenFile("D:\\A.GIF", 1);
+      if (c.point == FaultPoint::Read) ReadAt(1, 1, buffer, 4);
+      if (c.point == FaultPoint::Write) WriteAt(1, 1, buffer, 4);
+      CloseFile(1);
+    });
+    EXPECT_EQ(number, c.number);
+  }
+  CloseAllFiles();
+  EXPECT_EQ(dir.ReadFile("A.GIF"), "AByz") << "the short write took half";
+}
+
+TEST_F(FileServices, AFileWhoseCloseFailedStaysOpenUnderItsNumber) {
+  dir.WriteFile("A.GIF", "abc");
+  dir.MakeDir("SVGA");
+  OpenFile("D:\\A.GIF", 1);
+  PlantFault(FaultPoint::Close, 5);
+  EXPECT_EQ(ErrorOf([] { CloseFile(1); }), kErrPathFileAccess);
+  EXPECT_EQ(FreeFileNumber(), 2);
+  char buffer[3];
+  EXPECT_EQ(ReadAt(1, 1, buffer, 3), 3) << "still open";
+  EXPECT_EQ(ErrorOf([] { RenameFile("D:\\A.GIF", "D:\\SVGA\\A.GIF"); }), kErrFileAlreadyOpen);
+  EXPECT_EQ(ErrorOf([] { RenameFile("D:\\a.gif", "D:\\SVGA\\A.GIF"); }), kErrFileAlreadyOpen);
+  CloseFile(1);
+  EXPECT_EQ(FreeFileNumber(), 1);
+  RenameFile("D:\\A.GIF", "D:\\SVGA\\A.GIF");
+  EXPECT_EQ(dir.ReadFile("SVGA/A.GIF"), "abc");
+}
+
+TEST_F(FileServices, RelativePathsStartAtTheWorkingDirectoryOnC) {
+  char current[PATH_MAX];
+  ASSERT_NE(getcwd(current, sizeof current), nullptr);
+  dir.MakeDir("a long directory name/pics");
+  dir.WriteFile("a long directory name/pics/car.gif", "relative");
+  dir.WriteFile("a long directory name/up.gif", "parent");
+  ASSERT_EQ(chdir(dir.At("a long directory name/pics").c_str()), 0);
+  MapDrives("");
+  EXPECT_EQ(ReadThroughDos("car.gif"), "relative");
+  EXPECT_EQ(ReadThroughDos("C:CAR.GIF"), "relative");
+  EXPECT_EQ(ReadThroughDos("..\\UP.GIF"), "parent");
+  EXPECT_EQ(SearchNames("*.GIF"), std::vector<std::string>{"CAR.GIF"});
+  // The same file by its absolute path, each host name typed in full.
+  std::string absolute = "C:" + dir.At("a long directory name/pics/car.gif");
+  for (char& c : absolute) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(ReadThroughDos(absolute), "relative");
+  ASSERT_EQ(chdir(current), 0);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The POSIX wrappers under the DOS view, on real files.
+#include "platform/host_fs.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct HostFs : ::testing::Test {
+  void SetUp() override {
+    fd = HostOpenDirectoryPath(dir.path());
+    ASSERT_GE(fd, 0);
+  }
+  void TearDown() override { HostClose(fd); }
+  TempDir dir;
+  int fd = -1;
+};
+
+TEST_F(HostFs, AListingHoldsEveryNameWithTheKindItsEntryGives) {
+  dir.WriteFile("file", "x");
+  dir.MakeDir("dir");
+  ASSERT_EQ(mkfifo(dir.At("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("file", dir.At("link").c_str()), 0);
+  HostListing listing;
+  ASSERT_EQ(HostReadDirectory(fd, listing), 0);
+  ASSERT_EQ(listing.handles.size(), 4u);
+  std::set<std::pair<std::string, HostKind>> entries;
+  for (std::size_t i = 0; i < listing.handles.size(); ++i) {
+    entries.emplace(NameAt(listing.names, listing.handles[i]), listing.kinds[i]);
+  }
+  // ext4 and tmpfs type their entries; a file system that does not would
+  // give Unresolved, which a stat settles.
+  EXPECT_EQ(entries, (std::set<std::pair<std::string, HostKind>>{{"dir", HostKind::Directory},
+                                                                  {"fifo", HostKind::Other},
+                                                                  {"file", HostKind::Regular},
+                                                                  {"link", HostKind::Unresolved}}));
+  // Read again from the start, through the same descriptor.
+  ASSERT_EQ(HostReadDirectory(fd, listing), 0);
+  EXPECT_EQ(listing.handles.size(), 4u);
+}
+
+TEST_F(HostFs, OnlyARegularFileIsOpenedAndAFifoNeverBlocks) {
+  dir.WriteFile("file", "content");
+  dir.MakeDir("dir");
+  ASSERT_EQ(mkfifo(dir.At("fifo").c_str(), 0644), 0);
+  HostFileInfo info;
+  for (const HostAccess access : {HostAccess::ReadOnly, HostAccess::ReadWrite}) {
+    EXPECT_EQ(HostOpenFileAt(fd, "fifo", access, info), -ENOENT);
+    EXPECT_LT(HostOpenFileAt(fd, "dir", access, info), 0);
+  }
+  EXPECT_EQ(HostOpenFileAt(fd, "missing", HostAccess::ReadOnly, info), -ENOENT);
+  const int file = HostOpenFileAt(fd, "file", HostAccess::ReadWrite, info);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(info.kind, HostKind::Regular);
+  EXPECT_EQ(info.size, 7);
+  char buffer[16] = {};
+  const HostTransfer read = HostReadAt(file, buffer, sizeof buffer, 3);
+  EXPECT_EQ(read.count, 4);
+  EXPECT_EQ(read.error, 0);
+  EXPECT_EQ(std::string(buffer, 4), "tent");
+  const HostTransfer written = HostWriteAt(file, "CON", 3, 0);
+  EXPECT_EQ(written.count, 3);
+  EXPECT_EQ(HostClose(file), 0);
+  EXPECT_EQ(dir.ReadFile("file"), "CONtent");
+}
+
+TEST_F(HostFs, StatFollowsLinksAndSeesWritePermission) {
+  dir.WriteFile("file", "12345");
+  ASSERT_EQ(chmod(dir.At("file").c_str(), 0444), 0);
+  ASSERT_EQ(symlink("file", dir.At("link").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", dir.At("dangling").c_str()), 0);
+  HostFileInfo info;
+  ASSERT_EQ(HostStatAt(fd, "link", info), 0);
+  EXPECT_EQ(info.kind, HostKind::Regular);
+  EXPECT_EQ(info.size, 5);
+  EXPECT_FALSE(info.writable);
+  EXPECT_EQ(HostStatAt(fd, "dangling", info), -ENOENT);
+}
+
+TEST_F(HostFs, ARenameNeverReplaces) {
+  dir.WriteFile("from", "moving");
+  dir.WriteFile("taken", "staying");
+  dir.MakeDir("sub");
+  const int sub = HostOpenDirectoryAt(fd, "sub");
+  ASSERT_GE(sub, 0);
+  EXPECT_EQ(HostRenameNoReplace(fd, "from", fd, "taken"), -EEXIST);
+  EXPECT_EQ(dir.ReadFile("from"), "moving");
+  EXPECT_EQ(dir.ReadFile("taken"), "staying");
+  EXPECT_EQ(HostRenameNoReplace(fd, "from", fd, "from"), -EEXIST);
+  EXPECT_EQ(HostRenameNoReplace(fd, "missing", sub, "x"), -ENOENT);
+  EXPECT_EQ(HostRenameNoReplace(fd, "from", sub, "moved"), 0);
+  EXPECT_EQ(dir.ReadFile("sub/moved"), "moving");
+  EXPECT_FALSE(dir.Exists("from"));
+  HostClose(sub);
+}
+
+TEST_F(HostFs, TouchSetsTheStampToNow) {
+  dir.WriteFile("file", "x");
+  const timespec old[2] = {{946684800, 0}, {946684800, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.At("file").c_str(), old, 0), 0);
+  HostFileInfo info;
+  const int file = HostOpenFileAt(fd, "file", HostAccess::ReadOnly, info);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(info.modifiedSeconds, 946684800);
+  const time_t before = time(nullptr);
+  EXPECT_EQ(HostTouch(file), 0);
+  ASSERT_EQ(HostStat(file, info), 0);
+  EXPECT_GE(info.modifiedSeconds, before - 1);
+  HostClose(file);
+}
+
+}  // namespace
