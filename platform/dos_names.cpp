@@ -23,9 +23,16 @@ bool IsNameCharacter(unsigned char byte) {
   return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
-bool IsRejectedCharacter(unsigned char byte) {
-  return byte < 0x20 || std::string_view("\"+,;<=>[]|/").find(static_cast<char>(byte)) != std::string_view::npos;
-}
+// Every path the program opens passes through here: a table, not a search
+// of the rejected characters per byte.
+constexpr std::array<bool, 256> kRejectedCharacters = [] {
+  std::array<bool, 256> rejected{};
+  for (int byte = 0; byte < 0x20; ++byte) rejected[static_cast<std::size_t>(byte)] = true;
+  for (const char c : std::string_view("\"+,;<=>[]|/")) rejected[static_cast<unsigned char>(c)] = true;
+  return rejected;
+}();
+
+bool IsRejectedCharacter(unsigned char byte) { return kRejectedCharacters[byte]; }
 
 bool IsDotPart(std::string_view part) { return part == "." || part == ".."; }
 
