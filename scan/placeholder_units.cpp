@@ -16,14 +16,23 @@ constexpr int kPassCount = 5;
 constexpr std::string_view kPlaceholders[kPassCount] = {"$V", "$X", "$Y", "$C", "$M"};
 constexpr int kPlaceholderLength = 2;
 
-Bytes Replacement(int pass) {
+// The replacement text of a pass, in `digits` when it is a number.
+std::string_view Replacement(int pass, char (&digits)[10]) {
+  std::uint32_t value = 0;
   switch (pass) {
-    case 0: return Signature(GifHeader);
-    case 1: return UnsignedDecimal(ScreenWidth(GifHeader));
-    case 2: return UnsignedDecimal(ScreenHeight(GifHeader));
-    case 3: return UnsignedDecimal(static_cast<std::uint32_t>(Colours));
+    case 0: return std::string_view(GifHeader.bytes, 6);
+    case 1: value = ScreenWidth(GifHeader); break;
+    case 2: value = ScreenHeight(GifHeader); break;
+    case 3: value = static_cast<std::uint32_t>(Colours); break;
     default: return ModeName;
   }
+  // Digits only: no sign, no blanks, no leading zeros.
+  std::size_t start = sizeof digits;
+  do {
+    digits[--start] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return std::string_view(digits + start, sizeof digits - start);
 }
 
 // Only a Signature holding "$" can bring its own placeholder back for ever;
@@ -56,10 +65,12 @@ Unit RunPlaceholderUnit(Unit unit) {
     case PassStep::Replace: {
       // The line is rebuilt in place: the new line needs room in the store
       // first, and when there is none the line stays as it was.
-      const Bytes replacement = Replacement(pass);
+      char digits[10];
+      const std::string_view replacement = Replacement(pass, digits);
       const int at = Pass.placeholderAt;
       ReserveTextStore(ReportLine.size() - kPlaceholderLength + replacement.size());
-      ReportLine.replace(static_cast<std::size_t>(at - 1), kPlaceholderLength, replacement);
+      ReportLine.replace(static_cast<std::size_t>(at - 1), kPlaceholderLength, replacement.data(),
+                         replacement.size());
       if (SearchesOnAfterInsert(pass)) {
         Pass.searchFrom = at + static_cast<int>(replacement.size());
       }
