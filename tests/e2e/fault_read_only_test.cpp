@@ -1,0 +1,147 @@
+// A read-only file system: the pictures on it are still probed and
+// reported; the write-back and the moves fail one line each; nothing on it
+// changes, its stamps included.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "tests/support/e2e.h"
+#include "tests/support/fault_pictures.h"
+#include "tests/support/fault_runs.h"
+#include "tests/support/file_census.h"
+#include "tests/support/output_lines.h"
+
+namespace {
+
+constexpr std::size_t kDiskBytes = 256 * 1024;
+constexpr int kTimeLimitSeconds = 30;
+constexpr std::time_t kOldStamp = 946684800;  // 1 January 2000
+
+struct Picture {
+  const char* name;
+  PictureMode mode;
+  const char* modeName;
+};
+
+const Picture kPictures[] = {
+    {"A.GIF", PictureMode::Ega, "EGA"},
+    {"B.GIF", PictureMode::Vga, "VGA"},
+    {"C.GIF", PictureMode::Mcga, "MCGA"},
+    {"D.GIF", PictureMode::Svga, "SVGA"},
+};
+
+// A tmpfs under root/disk holding the four pictures (stamped in 2000) and
+// the four destinations, then made read-only.
+struct ReadOnlyDisk {
+  TempDir root;
+  std::unique_ptr<ScopedTmpfs> disk;
+  std::string skipReason;
+
+  ReadOnlyDisk() {
+    root.MakeDir("disk");
+    disk = std::make_unique<ScopedTmpfs>(root.At("disk"), kDiskBytes);
+    if (!disk->mounted()) {
+      skipReason = "cannot mount a small tmpfs here: " + disk->error();
+      return;
+    }
+    for (const std::string& directory : EveryModeDirectory("disk/")) root.MakeDir(directory);
+    std::uint32_t serial = 0;
+    for (const Picture& picture : kPictures) {
+      const std::string path = std::string("disk/") + picture.name;
+      root.WriteFile(path, PictureBytes(picture.mode, serial++));
+      const timespec old[2] = {{kOldStamp, 0}, {kOldStamp, 0}};
+      utimensat(AT_FDCWD, root.At(path).c_str(), old, 0);
+    }
+    if (!disk->MakeReadOnly()) skipReason = "cannot remount the tmpfs read-only: " + disk->error();
+  }
+};
+
+BinaryRun RunOn(const ReadOnlyDisk& disk, std::vector<std::string> arguments) {
+  BinaryOptions options;
+  options.arguments = std::move(arguments);
+  options.input = std::string(100, 'n');
+  options.environment = {{"PRUVO", "$M"}, {"PRUVO_DRIVES", "D=" + disk.root.At("disk")}};
+  options.timeoutSeconds = kTimeLimitSeconds;
+  return RunPruvoBinary(options);
+}
+
+void ExpectStampsKept(const ReadOnlyDisk& disk) {
+  for (const Picture& picture : kPictures) {
+    struct stat info {};
+    ASSERT_EQ(stat(disk.root.At(std::string("disk/") + picture.name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime, kOldStamp) << picture.name;
+  }
+}
+
+// Every picture's report line, each after one dated error line with
+// `number` when `number` is not 0.
+std::vector<std::string> ExpectedLines(int number) {
+  std::vector<std::string> lines;
+  for (const Picture& picture : kPictures) {
+    if (number != 0) lines.push_back("error " + std::to_string(number));
+    std::string line = picture.name;
+    line.resize(13, ' ');
+    lines.push_back(line + picture.modeName);
+  }
+  return lines;
+}
+
+// The run's lines after the banner, each dated error line shown as
+// "error N" (its date and time come from the clock).
+std::vector<std::string> ShownLines(const BinaryRun& run) {
+  std::vector<std::string> lines = OutputLines(run.output);
+  if (!lines.empty()) lines.erase(lines.begin());
+  for (std::string& line : lines) {
+    if (const int number = ErrorLineNumber(line)) line = "error " + std::to_string(number);
+  }
+  return lines;
+}
+
+TEST(FaultReadOnly, PicturesOnAReadOnlyDiskAreStillReported) {
+  ReadOnlyDisk disk;
+  if (!disk.skipReason.empty()) GTEST_SKIP() << disk.skipReason;
+  const Census before = TakeCensus(disk.root.path());
+
+  const BinaryRun run = RunOn(disk, {"D:\\*.GIF"});
+
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ShownLines(run), ExpectedLines(0)) << run.output;
+  EXPECT_TRUE(NothingLostOrAdded(before, TakeCensus(disk.root.path())));
+}
+
+TEST(FaultReadOnly, TheWriteBackOnAReadOnlyDiskFailsAsOnAWriteProtectedOne) {
+  ReadOnlyDisk disk;
+  if (!disk.skipReason.empty()) GTEST_SKIP() << disk.skipReason;
+  const Census before = TakeCensus(disk.root.path());
+
+  const BinaryRun run = RunOn(disk, {"D:\\*.GIF", "/U"});
+
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0);
+  // The write, not the open, is refused: 70, the write-protected disk.
+  EXPECT_EQ(ShownLines(run), ExpectedLines(70)) << run.output;
+  EXPECT_TRUE(NothingLostOrAdded(before, TakeCensus(disk.root.path())));
+  ExpectStampsKept(disk);
+}
+
+TEST(FaultReadOnly, MovesOnAReadOnlyDiskFailAndLeaveEveryFileInPlace) {
+  ReadOnlyDisk disk;
+  if (!disk.skipReason.empty()) GTEST_SKIP() << disk.skipReason;
+  const Census before = TakeCensus(disk.root.path());
+  std::vector<std::string> arguments = {"D:\\*.GIF"};
+  for (const std::string& option : EveryModeOption("D:\\")) arguments.push_back(option);
+
+  const BinaryRun run = RunOn(disk, arguments);
+
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ShownLines(run), ExpectedLines(70)) << run.output;
+  const Census after = TakeCensus(disk.root.path());
+  EXPECT_TRUE(NothingLostOrAdded(before, after));
+  ExpectStampsKept(disk);
+}
+
+}  // namespace
