@@ -42,8 +42,9 @@ void FindNext(std::int16_t& result);
 void GetDtaName(const Bytes& buffer, Bytes& name);
 
 // prefix := the spec up to and including the last backslash that stands
-// before its final character; empty without one. A spec with a drive and no
-// backslash before its final character (A:*.GIF) gives the drive (A:).
+// before its final character; empty without one. A spec that names a drive
+// and holds no backslash at all (A:*.GIF) gives the drive (A:), so that the
+// prefix names the directory the search ran in; A:X\ gives an empty prefix.
 // Raises 5, leaving `prefix` alone, for an empty spec.
 void GetPathPrefix(const Bytes& spec, Bytes& prefix);
 
