@@ -1,6 +1,7 @@
 #include "platform/bytes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "platform/fault_seam.h"
@@ -38,8 +39,46 @@ int Instr(int start, std::string_view text, std::string_view find) {
   if (from >= text.size()) {
     return 0;
   }
-  const auto at = text.find(find, from);
-  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+  if (find.empty()) {
+    return start;
+  }
+  // The placeholder passes search short lines for two-byte texts many times
+  // a file: memchr to each candidate first byte, then the rest compared in
+  // place, without the library's call per candidate.
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const std::size_t rest = find.size() - 1;
+  const char first = find.front();
+  const char* at = begin + from;
+  if (rest == 1) {
+    const char second = find[1];
+    while (end - at > 1) {
+      at = static_cast<const char*>(std::memchr(at, first, static_cast<std::size_t>(end - at) - 1));
+      if (at == nullptr) {
+        return 0;
+      }
+      if (at[1] == second) {
+        return static_cast<int>(at - begin) + 1;
+      }
+      ++at;
+    }
+    return 0;
+  }
+  while (static_cast<std::size_t>(end - at) > rest) {
+    at = static_cast<const char*>(std::memchr(at, first, static_cast<std::size_t>(end - at) - rest));
+    if (at == nullptr) {
+      return 0;
+    }
+    std::size_t same = 0;
+    while (same < rest && at[same + 1] == find[same + 1]) {
+      ++same;
+    }
+    if (same == rest) {
+      return static_cast<int>(at - begin) + 1;
+    }
+    ++at;
+  }
+  return 0;
 }
 
 Bytes Mid(const Bytes& text, int start, int length) {

@@ -69,8 +69,9 @@ bool HasRoom(const NameIndex& index, std::size_t more) { return (index.count + m
 
 // The first entry with `dosName` in the order the index gives them; gone
 // ones count only with `includeGone`.
-std::uint32_t FindDosName(const DirTable& table, std::string_view dosName, bool includeGone) {
-  IndexWalk walk = StartWalk(table.byDosName, FoldedNameHash(dosName));
+std::uint32_t FindDosName(const DirTable& table, std::string_view dosName, bool includeGone,
+                          std::uint32_t hash) {
+  IndexWalk walk = StartWalk(table.byDosName, hash);
   std::uint32_t id = 0;
   while (NextCandidate(table.byDosName, walk, id)) {
     const DirEntry& entry = table.entries[id];
@@ -79,10 +80,15 @@ std::uint32_t FindDosName(const DirTable& table, std::string_view dosName, bool 
   return kNoEntry;
 }
 
+std::uint32_t FindDosName(const DirTable& table, std::string_view dosName, bool includeGone) {
+  return FindDosName(table, dosName, includeGone, FoldedNameHash(dosName));
+}
+
 // Of the entries not gone whose whole host name is `part` with letter case
-// folded, the first in byte order of host names.
-std::uint32_t FindFoldedHostName(const DirTable& table, std::string_view part) {
-  IndexWalk walk = StartWalk(table.byHostName, FoldedNameHash(part));
+// folded, the first in byte order of host names. `hash` is part's
+// FoldedNameHash.
+std::uint32_t FindFoldedHostName(const DirTable& table, std::string_view part, std::uint32_t hash) {
+  IndexWalk walk = StartWalk(table.byHostName, hash);
   std::uint32_t best = kNoEntry;
   std::uint32_t id = 0;
   while (NextCandidate(table.byHostName, walk, id)) {
@@ -175,9 +181,11 @@ void MergeListing(DirTable& table, const HostListing& listing) {
 
 std::uint32_t LookupPart(const DirTable& table, const Bytes& part) {
   const Bytes folded = FoldCase(part);
-  std::uint32_t id = FindDosName(table, folded, false);
+  // The hash folds letter case: one for the part and its folded form.
+  const std::uint32_t hash = FoldedNameHash(part);
+  std::uint32_t id = FindDosName(table, folded, false, hash);
   if (id != kNoEntry) return id;
-  id = FindFoldedHostName(table, part);
+  id = FindFoldedHostName(table, part, hash);
   if (id != kNoEntry) return id;
   const Bytes cut = CutToEightThree(part);
   return cut == folded ? kNoEntry : FindDosName(table, cut, false);
@@ -193,8 +201,9 @@ bool DosNameReserved(const DirTable& table, std::string_view dosName) {
 
 std::uint32_t FindHostName(const DirTable& table, std::string_view hostName) {
   std::uint32_t found = kNoEntry;
+  const std::uint32_t hash = FoldedNameHash(hostName);
   for (const NameIndex* index : {&table.byDosName, &table.byHostName}) {
-    IndexWalk walk = StartWalk(*index, FoldedNameHash(hostName));
+    IndexWalk walk = StartWalk(*index, hash);
     std::uint32_t id = 0;
     while (NextCandidate(*index, walk, id)) {
       const DirEntry& entry = table.entries[id];

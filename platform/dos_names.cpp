@@ -16,12 +16,19 @@ bool IsAsciiLetter(unsigned char byte) { return (byte >= 'A' && byte <= 'Z') || 
 
 char FoldByte(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
 
-bool IsNameCharacter(unsigned char byte) {
-  if (IsAsciiLetter(byte) || (byte >= '0' && byte <= '9')) {
-    return true;
+// Looked up for each byte of every name that the table build and the moves
+// check.
+constexpr std::array<bool, 256> kNameCharacters = [] {
+  std::array<bool, 256> allowed{};
+  for (int byte = 0; byte < 256; ++byte) {
+    allowed[static_cast<std::size_t>(byte)] = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                                               (byte >= '0' && byte <= '9');
   }
-  return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(byte)) != std::string_view::npos;
-}
+  for (const char c : std::string_view("!#$%&'()-@^_`{}~")) allowed[static_cast<unsigned char>(c)] = true;
+  return allowed;
+}();
+
+bool IsNameCharacter(unsigned char byte) { return kNameCharacters[byte]; }
 
 // Every path the program opens passes through here: a table, not a search
 // of the rejected characters per byte.
@@ -32,7 +39,22 @@ constexpr std::array<bool, 256> kRejectedCharacters = [] {
   return rejected;
 }();
 
-bool IsRejectedCharacter(unsigned char byte) { return kRejectedCharacters[byte]; }
+// What a byte of a path is to BreaksNameRules: a colon past the drive
+// breaks the rules as a rejected character does.
+enum class NameByte : std::uint8_t { Plain, Breaks, Backslash, Dot, Wildcard };
+
+constexpr std::array<NameByte, 256> kNameByteClasses = [] {
+  std::array<NameByte, 256> classes{};
+  for (std::size_t byte = 0; byte < classes.size(); ++byte) {
+    classes[byte] = kRejectedCharacters[byte] ? NameByte::Breaks : NameByte::Plain;
+  }
+  classes[static_cast<unsigned char>(':')] = NameByte::Breaks;
+  classes[static_cast<unsigned char>('\\')] = NameByte::Backslash;
+  classes[static_cast<unsigned char>('.')] = NameByte::Dot;
+  classes[static_cast<unsigned char>('*')] = NameByte::Wildcard;
+  classes[static_cast<unsigned char>('?')] = NameByte::Wildcard;
+  return classes;
+}();
 
 bool IsDotPart(std::string_view part) { return part == "." || part == ".."; }
 
@@ -161,24 +183,54 @@ DosPath ParseDosPath(const Bytes& path) {
 }
 
 bool BreaksNameRules(const Bytes& path, NameUse use) {
-  const std::size_t driveLength = DriveLength(path);
-  for (std::size_t at = 0; at < path.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(path[at]);
-    if (IsRejectedCharacter(byte) || (byte == ':' && !(at == 1 && driveLength == 2))) {
+  // Every open of the scan comes through here: one pass over the bytes after
+  // the drive and the root, each looked up once. The drive's letter, its
+  // colon and the root's backslash can break no rule.
+  std::size_t from = DriveLength(path);
+  if (from < path.size() && path[from] == '\\') {
+    ++from;
+  }
+  std::size_t partStart = from;
+  int dots = 0;
+  bool wildcard = false;
+  // The end of a part, as ForEachPart splits them.
+  const auto partBreaks = [&](std::size_t end, bool isLast) {
+    const std::string_view part(path.data() + partStart, end - partStart);
+    if (wildcard && (!isLast || use == NameUse::OpenOrRename)) {
       return true;
     }
+    return !IsDotPart(part) && !part.empty() && (part.front() == '.' || dots > 1);
+  };
+  if (from == path.size()) {
+    return false;
   }
-  bool breaks = false;
-  ForEachPart(path, [&](std::string_view part, bool isLast) {
-    if (HoldsWildcard(part) && (!isLast || use == NameUse::OpenOrRename)) {
-      breaks = true;
+  for (std::size_t at = from; at < path.size(); ++at) {
+    const NameByte kind = kNameByteClasses[static_cast<unsigned char>(path[at])];
+    if (kind == NameByte::Plain) {
+      continue;
     }
-    if (!IsDotPart(part) && !part.empty() &&
-        (part.front() == '.' || std::count(part.begin(), part.end(), '.') > 1)) {
-      breaks = true;
+    switch (kind) {
+      case NameByte::Plain:
+        break;
+      case NameByte::Breaks:
+        return true;
+      case NameByte::Backslash:
+        if (partBreaks(at, false)) {
+          return true;
+        }
+        partStart = at + 1;
+        dots = 0;
+        wildcard = false;
+        break;
+      case NameByte::Dot:
+        ++dots;
+        break;
+      case NameByte::Wildcard:
+        wildcard = true;
+        break;
     }
-  });
-  return breaks;
+  }
+  return partBreaks(path.size(), true);
 }
 
 bool MakeAbsolute(const DosPath& path, const std::vector<Bytes>& currentDirectory,
@@ -223,18 +275,20 @@ Bytes CutToEightThree(const Bytes& part) {
   const std::string_view base = text.substr(0, std::min(dot, kBaseWidth));
   const std::string_view extension =
       dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1, kExtensionWidth);
-  Bytes cut;
-  cut.reserve(kBaseWidth + 1 + kExtensionWidth);
+  // Made in place and copied once: every move and every lookup that misses
+  // cuts a name.
+  char cut[kBaseWidth + 1 + kExtensionWidth];
+  std::size_t length = 0;
   for (const char byte : base) {
-    cut.push_back(FoldByte(byte));
+    cut[length++] = FoldByte(byte);
   }
   if (!extension.empty()) {
-    cut.push_back('.');
+    cut[length++] = '.';
     for (const char byte : extension) {
-      cut.push_back(FoldByte(byte));
+      cut[length++] = FoldByte(byte);
     }
   }
-  return cut;
+  return Bytes(cut, length);
 }
 
 bool IsShortName(const Bytes& hostName) {
@@ -292,14 +346,21 @@ Bytes AliasName(const AliasStem& stem, std::uint32_t n) {
   return alias;
 }
 
-bool WildcardMatch(const Bytes& pattern, const Bytes& dosName) {
-  PaddedName wanted;
+bool WildcardMatch(const Bytes& pattern, const Bytes& dosName) { return WildcardMatch(PreparePattern(pattern), dosName); }
+
+PreparedPattern PreparePattern(const Bytes& pattern) {
+  PreparedPattern prepared;
+  ToPaddedName(pattern, Side::Pattern, prepared.padded);
+  return prepared;
+}
+
+bool WildcardMatch(const PreparedPattern& prepared, std::string_view dosName) {
   PaddedName name;
-  ToPaddedName(pattern, Side::Pattern, wanted);
   if (!ToPaddedName(dosName, Side::Name, name)) {
     return false;
   }
   // A ? matches the blank padding too: that is how "CA?" takes CA.
+  const PaddedName& wanted = prepared.padded;
   for (std::size_t at = 0; at < wanted.size(); ++at) {
     if (wanted[at] != '?' && wanted[at] != name[at]) {
       return false;

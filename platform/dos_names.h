@@ -6,7 +6,9 @@
 // (ASCII); bytes 80h to FFh are compared as they are.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/bytes.h"
@@ -107,6 +109,17 @@ Bytes AliasName(const AliasStem& stem, std::uint32_t n);
 // cut, a name whose base or extension does not fit never matches. . and ..
 // are names without an extension, as in their directory entries.
 bool WildcardMatch(const Bytes& pattern, const Bytes& dosName);
+
+// A pattern made ready for WildcardMatch once, for a search that matches it
+// against every name of a directory.
+struct PreparedPattern {
+  std::array<char, 11> padded;  // 8 characters of base and 3 of extension, * filled with ?
+};
+
+PreparedPattern PreparePattern(const Bytes& pattern);
+
+// WildcardMatch(pattern, dosName) for the pattern `prepared` was made from.
+bool WildcardMatch(const PreparedPattern& prepared, std::string_view dosName);
 
 // True when the part holds a * or a ?.
 bool HasWildcard(const Bytes& part);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/dos_search.h"
 #include "platform/drives.h"
 
 namespace {
@@ -159,7 +160,8 @@ DosFailure ResolveCheckedEntry(const Bytes& path, ResolvedPath& resolved, std::u
   const DosFailure failure = ResolveCheckedDirectory(path, resolved);
   if (IsFailure(failure)) return failure;
   if (resolved.namesRoot) return DosError(kDosAccessDenied);
-  entry = LookupInDirectory(resolved.directory, resolved.lastPart);
+  entry = DeliveredEntryNamed(resolved.directory, resolved.lastPart);
+  if (entry == kNoEntry) entry = LookupInDirectory(resolved.directory, resolved.lastPart);
   return entry == kNoEntry ? DosError(kDosFileNotFound) : kDosSuccess;
 }
 

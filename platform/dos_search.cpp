@@ -123,8 +123,7 @@ std::vector<std::uint32_t> Matches(TableId directory, const Bytes& pattern, std:
   }
   RereadIfChanged(directory);
   const DirTable& table = TableOf(directory);
-  const Bytes cut = CutToEightThree(pattern);
-  Bytes dosName;
+  const PreparedPattern prepared = PreparePattern(CutToEightThree(pattern));
   const auto count = static_cast<std::uint32_t>(table.entries.size());
   // Room for every entry at once: growing step by step would hold the old
   // and the new room together, more than this at its largest.
@@ -133,8 +132,7 @@ std::vector<std::uint32_t> Matches(TableId directory, const Bytes& pattern, std:
   for (std::uint32_t id = 0; id < count; ++id) {
     const DirEntry& entry = table.entries[id];
     if (!MayCount(entry, attribute)) continue;
-    dosName.assign(DosNameOf(entry));
-    if (WildcardMatch(cut, dosName)) keys.push_back(SortKeyOf(entry, id));
+    if (WildcardMatch(prepared, DosNameOf(entry))) keys.push_back(SortKeyOf(entry, id));
   }
   std::sort(keys.begin(), keys.end());
   // Kept for as long as the search may go on: no more room than it needs.
@@ -228,6 +226,20 @@ bool TakeDeliveredStat(TableId directory, std::uint32_t entry, HostFileInfo& inf
   info = lastDelivered.info;
   lastDelivered.valid = false;
   return true;
+}
+
+std::uint32_t DeliveredEntryNamed(TableId directory, std::string_view part) {
+  // Whether its stat was taken does not matter here: the entry's name and
+  // state are checked as they are now.
+  if (lastDelivered.directory != directory || lastDelivered.entry == kNoEntry) return kNoEntry;
+  const DirEntry& entry = TableOf(directory).entries[lastDelivered.entry];
+  if (entry.gone || DosNameOf(entry) != part) return kNoEntry;
+  // LookupPart folds the part first: a name with a lower-case letter is
+  // left to it.
+  for (const char c : part) {
+    if (c >= 'a' && c <= 'z') return kNoEntry;
+  }
+  return lastDelivered.entry;
 }
 
 void ResetSearches() {

@@ -52,5 +52,12 @@ std::uint16_t SearchNext(char* record);
 // made a moment before, instead of asking the host again.
 bool TakeDeliveredStat(TableId directory, std::uint32_t entry, HostFileInfo& info);
 
+// The match that a search delivered last (its stat taken or not), when it
+// is an entry of `directory`, not gone, whose DOS name is `part` exactly,
+// with no letter a to z; kNoEntry otherwise. LookupPart would find that
+// entry by its DOS name first, as no other entry shows that name, so the
+// open or the move of the file just found need not look its name up again.
+std::uint32_t DeliveredEntryNamed(TableId directory, std::string_view part);
+
 // Lets go of every snapshot.
 void ResetSearches();

@@ -24,7 +24,10 @@ Fault& FaultAt(FaultPoint point) { return faults[static_cast<std::size_t>(point)
 
 }  // namespace
 
+bool FaultSeamArmed = false;
+
 void PlantFault(FaultPoint point, std::uint16_t dosCode, int skip, int times) {
+  FaultSeamArmed = true;
   FaultAt(point) = Fault{times != 0, skip, times, dosCode};
 }
 
@@ -32,9 +35,11 @@ void ClearFaults() {
   faults.fill(Fault{});
   textStoreLimit = kNoLimit;
   limitPending = false;
+  FaultSeamArmed = false;
 }
 
 void LimitTextStore(std::size_t largest, FaultPoint armedBy, int skip) {
+  FaultSeamArmed = true;
   if (armedBy == FaultPoint::TextStore) {
     textStoreLimit = largest;
     return;
@@ -45,9 +50,9 @@ void LimitTextStore(std::size_t largest, FaultPoint armedBy, int skip) {
   limitSkip = skip;
 }
 
-bool TextOverLimit(std::size_t size) { return size > textStoreLimit; }
+bool TextOverLimitArmed(std::size_t size) { return size > textStoreLimit; }
 
-bool FaultPlanted(FaultPoint point) {
+bool FaultPlantedArmed(FaultPoint point) {
   if (limitPending && point == limitArmedBy && limitSkip-- == 0) {
     textStoreLimit = pendingLimit;
     limitPending = false;

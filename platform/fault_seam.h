@@ -34,14 +34,21 @@ void PlantFault(FaultPoint point, std::uint16_t dosCode, int skip = 0, int times
 // spared).
 void LimitTextStore(std::size_t largest, FaultPoint armedBy = FaultPoint::TextStore, int skip = 0);
 
+// True from the first PlantFault or LimitTextStore until ClearFaults: while
+// it is false, the checks below answer at once without leaving the caller.
+extern bool FaultSeamArmed;
+
+bool TextOverLimitArmed(std::size_t size);
+bool FaultPlantedArmed(FaultPoint point);
+
 // True when a text of `size` bytes is over the limit set by LimitTextStore.
-bool TextOverLimit(std::size_t size);
+inline bool TextOverLimit(std::size_t size) { return FaultSeamArmed && TextOverLimitArmed(size); }
 
 // Removes every planted fault and the text store limit.
 void ClearFaults();
 
 // Called by the operation itself: true when a planted fault fires now.
-bool FaultPlanted(FaultPoint point);
+inline bool FaultPlanted(FaultPoint point) { return FaultSeamArmed && FaultPlantedArmed(point); }
 
 // The DOS code of the fault that fired last at `point`.
 std::uint16_t PlantedDosCode(FaultPoint point);

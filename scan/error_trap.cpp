@@ -62,9 +62,12 @@ void InstallTrap() {
   trap.installed = true;
   ErrorNumber = 0;
   repeatedFailures.fill(0);
+  RepeatedFailuresCounted = false;
 }
 
-void UnitCompleted(Unit unit) {
+bool RepeatedFailuresCounted = false;
+
+void ClearRepeatedFailures(Unit unit) {
   auto& count = repeatedFailures[static_cast<std::size_t>(unit)];
   if (count != 0) count = 0;
 }
@@ -77,6 +80,7 @@ Unit ErrorTrap(std::int16_t number, Unit failurePoint) {
   trap.failurePoint = failurePoint;
   ErrorNumber = number;
 
+  if (number == kErrOutOfStringSpace) RepeatedFailuresCounted = true;
   if (number == kErrOutOfStringSpace &&
       ++repeatedFailures[static_cast<std::size_t>(failurePoint)] >= kRepeatedFailureBound) {
     FatalReport(TrappedErrorReportText(number, failurePoint));

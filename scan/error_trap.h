@@ -30,9 +30,17 @@ void InstallTrap();
 // resume with. Never returns for the two cases of the fatal report.
 Unit ErrorTrap(std::int16_t number, Unit failurePoint);
 
+// True once some unit has failed with error 14 since the trap was installed:
+// until then no count of repeated failures needs clearing.
+extern bool RepeatedFailuresCounted;
+
+void ClearRepeatedFailures(Unit unit);
+
 // Tells the trap that `unit` ran to its end, which clears its count of
 // repeated failures.
-void UnitCompleted(Unit unit);
+inline void UnitCompleted(Unit unit) {
+  if (RepeatedFailuresCounted) ClearRepeatedFailures(unit);
+}
 
 // The error line's date, MM-DD-YYYY, and time, HH:MM:SS rounded to the
 // nearest second (24:00:00 just before midnight; the date is not touched).

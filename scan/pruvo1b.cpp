@@ -9,10 +9,11 @@
 
 namespace {
 
+// The placeholder units are most of those run for a file: tested first.
 Unit RunUnit(Unit unit) {
+  if (unit >= Unit::FindV && unit < Unit::PrintReport) return RunPlaceholderUnit(unit);
   if (unit < Unit::StartSearch) return RunStartUnit(unit);
   if (unit >= Unit::TestColours && unit < Unit::BuildNameField) return RunClassifyUnit(unit);
-  if (unit >= Unit::FindV && unit < Unit::PrintReport) return RunPlaceholderUnit(unit);
   return RunScanUnit(unit);
 }
 

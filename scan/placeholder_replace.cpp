@@ -1,0 +1,48 @@
+#include "scan/placeholder_replace.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "scan/program_state.h"
+
+namespace {
+
+constexpr std::size_t kPlaceholderLength = 2;
+
+// The replacement text of a pass, in `digits` when it is a number.
+std::string_view Replacement(int pass, char (&digits)[10]) {
+  std::uint32_t value = 0;
+  switch (pass) {
+    case 0: return std::string_view(GifHeader.bytes, 6);
+    case 1: value = ScreenWidth(GifHeader); break;
+    case 2: value = ScreenHeight(GifHeader); break;
+    case 3: value = static_cast<std::uint32_t>(Colours); break;
+    default: return ModeName;
+  }
+  // Digits only: no sign, no blanks, no leading zeros.
+  std::size_t start = sizeof digits;
+  do {
+    digits[--start] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return std::string_view(digits + start, sizeof digits - start);
+}
+
+// Only a Signature holding "$" can bring its own placeholder back for ever;
+// that pass searches on after the text it has just inserted instead.
+bool SearchesOnAfterInsert(int pass) {
+  return pass == 0 && std::string_view(GifHeader.bytes, 6).find('$') != std::string_view::npos;
+}
+
+}  // namespace
+
+void ReplacePlaceholder(int pass) {
+  char digits[10];
+  const std::string_view replacement = Replacement(pass, digits);
+  const int at = Pass.placeholderAt;
+  ReserveTextStore(ReportLine.size() - kPlaceholderLength + replacement.size());
+  ReportLine.replace(static_cast<std::size_t>(at - 1), kPlaceholderLength, replacement.data(), replacement.size());
+  if (SearchesOnAfterInsert(pass)) {
+    Pass.searchFrom = at + static_cast<int>(replacement.size());
+  }
+}
