@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr int kPictures = 3000;
+// Many more report lines than a pty buffers, so the scan cannot be over
+// before the Escape typed after its first lines arrives.
+constexpr int kPictures = 12000;
 
 // Reads what the master has within `milliseconds`; false at hang-up.
 bool ReadSome(int master, std::string& into, int milliseconds) {
@@ -33,7 +35,7 @@ TEST(Escape, EscapeOnTheTerminalStopsTheScanAfterTheFileInHand) {
   drive.MakeDir("VGA");
   for (int serial = 0; serial < kPictures; ++serial) {
     char name[16];
-    std::snprintf(name, sizeof name, "P%04d.GIF", serial);
+    std::snprintf(name, sizeof name, "P%05d.GIF", serial);
     drive.WriteFile(name, GifFile("GIF89a", 640, 480, 0x03));
   }
   winsize size{25, 80, 0, 0};
@@ -49,7 +51,7 @@ TEST(Escape, EscapeOnTheTerminalStopsTheScanAfterTheFileInHand) {
   std::string output;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   // Wait for the first report lines, then type Escape.
-  while (output.find("P0005.GIF") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+  while (output.find("P00005.GIF") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     if (!ReadSome(master, output, 100)) break;
   }
   ASSERT_EQ(write(master, "\x1b", 1), 1);
@@ -69,8 +71,8 @@ TEST(Escape, EscapeOnTheTerminalStopsTheScanAfterTheFileInHand) {
   EXPECT_GT(moved, 5u);
   EXPECT_LT(moved, static_cast<std::size_t>(kPictures));
   char lastName[16];
-  std::snprintf(lastName, sizeof lastName, "P%04zu.GIF", moved - 1);
-  const std::string lastLine = std::string(lastName) + "    VGA\r\n";
+  std::snprintf(lastName, sizeof lastName, "P%05zu.GIF", moved - 1);
+  const std::string lastLine = std::string(lastName) + "   VGA\r\n";
   ASSERT_GE(output.size(), lastLine.size());
   EXPECT_EQ(output.substr(output.size() - lastLine.size()), lastLine);
   EXPECT_EQ(drive.List().size(), static_cast<std::size_t>(kPictures) - moved + 1);
