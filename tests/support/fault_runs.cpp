@@ -21,19 +21,6 @@ constexpr char kSetpriv[] = "/usr/bin/setpriv";
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-// In the child, before exec: the environment of RunPruvoBinary, the default
-// action for the signals the tests send, and the working directory.
-void PrepareChild(const BinaryOptions& options) {
-  unsetenv("PRUVO");
-  for (const auto& name : options.unset) unsetenv(name.c_str());
-  for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(signalNumber, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
-}
-
 std::vector<char*> ArgumentVector(const std::vector<std::string>& command) {
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
@@ -50,81 +37,6 @@ ChildEnd EndOf(int status) {
     end.signal = WTERMSIG(status);
   }
   return end;
-}
-
-// Runs `command` with the options' input on a pipe, collecting its output,
-// as RunPruvoBinary does for the binary itself.
-BinaryRun RunCommand(const std::vector<std::string>& command, const BinaryOptions& options) {
-  int inputPipe[2];
-  int outputPipe[2];
-  if (pipe(inputPipe) != 0) return {};
-  if (pipe(outputPipe) != 0) {
-    close(inputPipe[0]);
-    close(inputPipe[1]);
-    return {};
-  }
-  std::vector<char*> argv = ArgumentVector(command);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(inputPipe[0], 0);
-    dup2(outputPipe[1], 1);
-    close(inputPipe[0]);
-    close(inputPipe[1]);
-    close(outputPipe[0]);
-    close(outputPipe[1]);
-    PrepareChild(options);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(inputPipe[0]);
-  close(outputPipe[1]);
-  signal(SIGPIPE, SIG_IGN);
-
-  BinaryRun run;
-  int inputFd = inputPipe[1];
-  fcntl(inputFd, F_SETFL, O_NONBLOCK);
-  std::size_t written = 0;
-  if (options.input.empty()) {
-    close(inputFd);
-    inputFd = -1;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-  for (bool outputOpen = true; outputOpen;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      run.timedOut = true;
-      kill(child, SIGKILL);
-      break;
-    }
-    pollfd fds[2] = {{outputPipe[0], POLLIN, 0}, {inputFd, POLLOUT, 0}};
-    poll(fds, inputFd >= 0 ? 2 : 1, static_cast<int>(left.count()));
-    if (fds[0].revents != 0) {
-      char buffer[65536];
-      const ssize_t got = read(outputPipe[0], buffer, sizeof buffer);
-      if (got > 0) {
-        run.output.append(buffer, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        outputOpen = false;
-      }
-    }
-    if (inputFd >= 0 && fds[1].revents != 0) {
-      const ssize_t put = write(inputFd, options.input.data() + written, options.input.size() - written);
-      if (put > 0) written += static_cast<std::size_t>(put);
-      if ((put < 0 && errno != EAGAIN && errno != EINTR) || written == options.input.size()) {
-        close(inputFd);
-        inputFd = -1;
-      }
-    }
-  }
-  if (inputFd >= 0) close(inputFd);
-  close(outputPipe[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  const ChildEnd end = EndOf(status);
-  if (end.exited) run.exitCode = end.code;
-  run.signal = end.signal;
-  return run;
 }
 
 void ReadAvailable(int fd, std::string& output) {
@@ -231,14 +143,12 @@ bool CanRunUnprivileged(std::string& why) {
 }
 
 BinaryRun RunPruvoBinaryUnprivileged(const BinaryOptions& options) {
-  std::vector<std::string> command;
+  BinaryOptions unprivileged = options;
   if (geteuid() == 0) {
-    command = {kSetpriv, "--reuid=" + std::to_string(kNobodyUid), "--regid=" + std::to_string(kNobodyGid),
-               "--clear-groups", "--"};
+    unprivileged.launcher = {kSetpriv, "--reuid=" + std::to_string(kNobodyUid),
+                             "--regid=" + std::to_string(kNobodyGid), "--clear-groups", "--"};
   }
-  command.push_back(PRUVO_BINARY);
-  command.insert(command.end(), options.arguments.begin(), options.arguments.end());
-  return RunCommand(command, options);
+  return RunPruvoBinary(unprivileged);
 }
 
 void GiveToUnprivilegedUser(const std::string& path) {
@@ -269,7 +179,7 @@ PtyRun RunPruvoOnPtyAndSignal(const BinaryOptions& options, int signalNumber, Si
     dup2(pty.slave, STDOUT_FILENO);
     close(pty.master);
     close(pty.slave);
-    PrepareChild(options);
+    PrepareBinaryChild(options);
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -6,13 +6,31 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+
+void PrepareBinaryChild(const BinaryOptions& options) {
+  unsetenv("PRUVO");
+  for (const auto& name : options.unset) unsetenv(name.c_str());
+  for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(signalNumber, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+}
 
 BinaryRun RunPruvoBinary(const BinaryOptions& options) {
   int inputPipe[2];
   int outputPipe[2];
   if (pipe(inputPipe) != 0 || pipe(outputPipe) != 0) return {};
+
+  std::vector<char*> argv;
+  for (const auto& word : options.launcher) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(const_cast<char*>(PRUVO_BINARY));
+  for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
 
   const pid_t child = fork();
   if (child == 0) {
@@ -22,15 +40,8 @@ BinaryRun RunPruvoBinary(const BinaryOptions& options) {
     close(inputPipe[1]);
     close(outputPipe[0]);
     close(outputPipe[1]);
-    unsetenv("PRUVO");
-    for (const auto& name : options.unset) unsetenv(name.c_str());
-    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(PRUVO_BINARY));
-    for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(PRUVO_BINARY, argv.data());
+    PrepareBinaryChild(options);
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(inputPipe[0]);
@@ -63,14 +74,14 @@ BinaryRun RunPruvoBinary(const BinaryOptions& options) {
       const ssize_t got = read(outputPipe[0], buffer, sizeof buffer);
       if (got > 0) {
         run.output.append(buffer, static_cast<std::size_t>(got));
-      } else {
+      } else if (got == 0 || errno != EINTR) {
         outputOpen = false;
       }
     }
     if (inputFd >= 0 && fds[1].revents != 0) {
       const ssize_t put = write(inputFd, options.input.data() + written, options.input.size() - written);
       if (put > 0) written += static_cast<std::size_t>(put);
-      if (put < 0 || written == options.input.size()) {
+      if ((put < 0 && errno != EAGAIN && errno != EINTR) || written == options.input.size()) {
         close(inputFd);
         inputFd = -1;
       }
