@@ -8,6 +8,7 @@
 
 #include "doskit/doskit.h"
 #include "tests/doskit/mapped_drive.h"
+#include "tests/support/file_times.h"
 
 namespace {
 
@@ -17,18 +18,7 @@ class FindRecordFilesTest : public MappedDriveTest {
   void StampedFile(const std::string& name, std::size_t size, int year, int month, int day, int hour,
                    int minute, int second) {
     drive.WriteFile(name, std::string(size, 'x'));
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    const std::time_t stamp = std::mktime(&local);
-    ASSERT_NE(stamp, static_cast<std::time_t>(-1));
-    const timespec times[2] = {{stamp, 0}, {stamp, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, drive.At(name).c_str(), times, 0), 0);
+    SetModified(drive.At(name), LocalSeconds(year, month, day, hour, minute, second));
   }
 
   // Finds `name` on D: into `buffer`, made the transfer area.

@@ -3,24 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/support/file_times.h"
 
-// A local civil time as seconds since 1970, through the C library.
-std::int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second) {
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  fields.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&fields));
-}
+namespace {
 
 TEST(DosStampOf, LocalTimeInDosFormatClampedTo1980To2107) {
   struct Case {

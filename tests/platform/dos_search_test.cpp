@@ -15,6 +15,7 @@
 #include "platform/call_interrupt.h"
 #include "platform/dos_search.h"
 #include "tests/support/dos_calls.h"
+#include "tests/support/file_times.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -25,23 +26,6 @@ std::uint16_t Word(const std::string& bytes, std::size_t at) {
 
 std::uint32_t Long(const std::string& bytes, std::size_t at) {
   return Word(bytes, at) | static_cast<std::uint32_t>(Word(bytes, at + 2)) << 16;
-}
-
-std::int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second) {
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  fields.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&fields));
-}
-
-void SetModified(const std::string& path, std::int64_t seconds) {
-  const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
 TEST(DosSearch, MatchesComeInAscendingDosNamesAndTwoAreasHoldTwoSearches) {
