@@ -28,17 +28,6 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& command) {
   return argv;
 }
 
-ChildEnd EndOf(int status) {
-  ChildEnd end;
-  if (WIFEXITED(status)) {
-    end.exited = true;
-    end.code = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    end.signal = WTERMSIG(status);
-  }
-  return end;
-}
-
 void ReadAvailable(int fd, std::string& output) {
   char chunk[4096];
   for (;;) {
@@ -228,7 +217,7 @@ PtyRun RunPruvoOnPtyAndSignal(const BinaryOptions& options, int signalNumber, Si
     ReadAvailable(pty.master, run.output);
   }
   ReadAvailable(pty.master, run.output);
-  run.end = EndOf(status);
+  run.end = ChildEndOf(status);
   tcgetattr(pty.slave, &run.after);
   ClosePty(pty);
   return run;

@@ -92,6 +92,10 @@ ChildEnd WaitChild(pid_t pid) {
     timespec pause{0, 1000000L};
     nanosleep(&pause, nullptr);
   }
+  return ChildEndOf(status);
+}
+
+ChildEnd ChildEndOf(int status) {
   ChildEnd end;
   if (WIFEXITED(status)) {
     end.exited = true;

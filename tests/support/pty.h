@@ -38,6 +38,9 @@ struct ChildEnd {
   int signal = 0;       // the signal that killed it, if one did
 };
 
+// How a child ended, from the status waitpid gave.
+ChildEnd ChildEndOf(int status);
+
 // Waits for the child to end; one that does not end within 10 s is killed.
 ChildEnd WaitChild(pid_t pid);
 
