@@ -79,7 +79,9 @@ DosFailure DosOpen(const Bytes& path, std::int16_t number) {
   // Checked before the open, so that open(2) never meets a FIFO or a
   // device: by the search that has just delivered the file, or here.
   HostFileInfo info;
-  if (!TakeDeliveredStat(resolved.directory, id, info)) {
+  int openedAhead = -1;
+  const bool delivered = TakeDelivered(resolved.directory, id, info, openedAhead);
+  if (!delivered) {
     const int statResult = HostStatAt(directoryFd, name, info);
     if (statResult != 0) return DosFailureOfErrno(-statResult);
   }
@@ -90,8 +92,9 @@ DosFailure DosOpen(const Bytes& path, std::int16_t number) {
   DosFailure refusal = DosError(kDosAccessDenied);
   for (const HostAccess access : {HostAccess::ReadWrite, HostAccess::WriteOnly, HostAccess::ReadOnly}) {
     if (access != HostAccess::ReadOnly && !info.writable) continue;
-    HostFileInfo opened;
-    const int fd = HostOpenFileAt(directoryFd, name, access, opened);
+    HostFileInfo opened = info;
+    const int fd = openedAhead >= 0 ? openedAhead : HostOpenFileAt(directoryFd, name, access, opened);
+    openedAhead = -1;
     if (fd >= 0) {
       OpenSlot& slot = slots[static_cast<std::size_t>(number)];
       slot = OpenSlot{};
@@ -104,6 +107,7 @@ DosFailure DosOpen(const Bytes& path, std::int16_t number) {
       slot.inode = opened.inode;
       slot.openedSeconds = opened.modifiedSeconds;
       slot.openedNanoseconds = opened.modifiedNanoseconds;
+      if (delivered) NoteDeliveredOpened(access == HostAccess::ReadWrite);
       return kDosSuccess;
     }
     const DosFailure failure = DosFailureOfErrno(-fd);

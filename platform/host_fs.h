@@ -47,6 +47,9 @@ struct HostSpace {
 
 enum class HostAccess { ReadWrite, WriteOnly, ReadOnly };
 
+// Whether an open follows a link in the last part of the name.
+enum class HostLinks { Follow, Refuse };
+
 // Bytes moved, and the errno that stopped the transfer before `count`
 // bytes (0 when nothing did; reaching the end of the file is no error).
 struct HostTransfer {
@@ -84,8 +87,10 @@ int HostStat(int fd, HostFileInfo& info);
 // controlling terminal and without creating it, then confirms on the open
 // descriptor that it is a regular file: anything else is closed again and
 // answers -ENOENT, so that a FIFO or device put there between a check and
-// the open is never used. `info` receives what the descriptor is.
-int HostOpenFileAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info);
+// the open is never used. `info` receives what the descriptor is. With
+// HostLinks::Refuse a link fails with -ELOOP, unopened.
+int HostOpenFileAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info,
+                   HostLinks links = HostLinks::Follow);
 
 // Reads up to `count` bytes at byte `offset`, retrying short reads until the
 // count or the end of the file.

@@ -117,10 +117,11 @@ int HostStat(int fd, HostFileInfo& info) {
   return 0;
 }
 
-int HostOpenFileAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info) {
+int HostOpenFileAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info, HostLinks links) {
+  const int flags = OpenFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == HostLinks::Refuse ? O_NOFOLLOW : 0);
   int fd = -1;
   do {
-    fd = openat(directoryFd, name, OpenFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    fd = openat(directoryFd, name, flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Failed();
   const int statResult = HostStat(fd, info);

@@ -72,6 +72,20 @@ TEST_F(HostFs, OnlyARegularFileIsOpenedAndAFifoNeverBlocks) {
   EXPECT_EQ(dir.ReadFile("file"), "CONtent");
 }
 
+TEST_F(HostFs, AnOpenThatRefusesLinksLeavesThemUnopened) {
+  dir.WriteFile("file", "content");
+  ASSERT_EQ(symlink("file", dir.At("link").c_str()), 0);
+  HostFileInfo info;
+  EXPECT_EQ(HostOpenFileAt(fd, "link", HostAccess::ReadOnly, info, HostLinks::Refuse), -ELOOP);
+  const int followed = HostOpenFileAt(fd, "link", HostAccess::ReadOnly, info);
+  ASSERT_GE(followed, 0);
+  EXPECT_EQ(HostClose(followed), 0);
+  const int file = HostOpenFileAt(fd, "file", HostAccess::ReadOnly, info, HostLinks::Refuse);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(info.size, 7);
+  EXPECT_EQ(HostClose(file), 0);
+}
+
 TEST_F(HostFs, StatFollowsLinksAndSeesWritePermission) {
   dir.WriteFile("file", "12345");
   ASSERT_EQ(chmod(dir.At("file").c_str(), 0444), 0);
