@@ -120,6 +120,47 @@ TEST_F(FileServices, AFileWithoutWritePermissionIsReadOnlyForEveryone) {
   }
 }
 
+int OpenDescriptors() {
+  int count = 0;
+  for (int fd = 0; fd < 1024; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) ++count;
+  }
+  return count;
+}
+
+// A scan opens each file it finds, which the search may answer ahead: the
+// files opened must behave exactly as files opened alone, and nothing may
+// stay open once the search has ended.
+TEST_F(FileServices, FilesOpenedAsTheyAreFoundBehaveAsFilesOpenedAlone) {
+  dir.WriteFile("outside.gif", "GIF87a through a link");
+  for (const char* name : {"A.GIF", "B.GIF", "D.GIF", "F.GIF", "G.GIF"}) dir.WriteFile(name, std::string("GIF89a ") + name);
+  dir.WriteFile("C.GIF", "GIF89a read only");
+  ASSERT_EQ(chmod(dir.At("C.GIF").c_str(), 0444), 0);
+  ASSERT_EQ(symlink("outside.gif", dir.At("E.GIF").c_str()), 0);
+  SetOld(dir.At("C.GIF"));
+  TransferArea area;
+  ASSERT_EQ(FindFirstIn(area, "D:\\A.GIF"), 0);  // the directory is open from here on
+  const int before = OpenDescriptors();
+  std::vector<std::string> opened;
+  for (std::int16_t ax = FindFirstIn(area, "D:\?.GIF"); ax == 0; ax = FindNextIn(area)) {
+    const std::string name = RecordName(area);
+    if (name == "F.GIF") continue;  // found, never opened
+    OpenFile("D:\\" + name, 1);
+    char buffer[32] = {};
+    const std::int32_t count = ReadAt(1, 1, buffer, sizeof buffer);
+    opened.push_back(name + "=" + std::string(buffer, static_cast<std::size_t>(count)));
+    const std::int16_t writeError = ErrorOf([&] { WriteAt(1, 1, "GIF", 3); });
+    EXPECT_EQ(writeError, name == "C.GIF" ? kErrPathFileAccess : 0) << name << ", even as root";
+    CloseFile(1);
+  }
+  EXPECT_EQ(opened, (std::vector<std::string>{"A.GIF=GIF89a A.GIF", "B.GIF=GIF89a B.GIF", "C.GIF=GIF89a read only",
+                                              "D.GIF=GIF89a D.GIF", "E.GIF=GIF87a through a link",
+                                              "G.GIF=GIF89a G.GIF"}));
+  EXPECT_EQ(ModifiedAt(dir.At("C.GIF")), kLongAgo);
+  EXPECT_EQ(dir.ReadFile("outside.gif"), "GIF87a through a link");
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
 TEST_F(FileServices, WhatTheOpenRaises) {
   dir.WriteFile("A.GIF", "a");
   dir.WriteFile(".hidden.gif", "h");
