@@ -15,6 +15,9 @@ struct CachedDirectory {
   std::uint64_t inode = 0;
   std::int64_t seenSeconds = 0;  // the modification time the table reflects
   std::int64_t seenNanoseconds = 0;
+  // The program changed the directory since it last saw its modification
+  // time: what else changed since cannot be told apart any more.
+  bool ownChangeUnseen = false;
   int fd = -1;
   std::uint64_t lastUse = 0;
 };
@@ -66,6 +69,7 @@ void AdoptFd(TableId table, int fd) {
 }
 
 void See(CachedDirectory& directory, const HostFileInfo& info) {
+  directory.ownChangeUnseen = false;
   directory.seenSeconds = info.modifiedSeconds;
   directory.seenNanoseconds = info.modifiedNanoseconds;
 }
@@ -171,7 +175,8 @@ bool RereadIfChanged(TableId table) {
   HostFileInfo info;
   if (HostStat(fd, info) != 0) return false;
   CachedDirectory& directory = Cached(table);
-  if (info.modifiedSeconds == directory.seenSeconds && info.modifiedNanoseconds == directory.seenNanoseconds) {
+  if (!directory.ownChangeUnseen && info.modifiedSeconds == directory.seenSeconds &&
+      info.modifiedNanoseconds == directory.seenNanoseconds) {
     return false;
   }
   // Seen before reading: a change made while the listing runs shows as a
@@ -184,10 +189,13 @@ bool RereadIfChanged(TableId table) {
 }
 
 void NoteOwnChange(TableId table) {
+  if (Cached(table).ownChangeUnseen) return;
   const int fd = DirectoryFd(table);
   HostFileInfo info;
   if (fd >= 0 && HostStat(fd, info) == 0) See(Cached(table), info);
 }
+
+void NoteOwnChangeUnseen(TableId table) { Cached(table).ownChangeUnseen = true; }
 
 void ResetDirCache() {
   for (const TableId table : withOpenFd) HostClose(Cached(table).fd);

@@ -41,5 +41,13 @@ bool RereadIfChanged(TableId table);
 // program changed the directory itself and updated the table in place.
 void NoteOwnChange(TableId table);
 
+// Notes that the program changed the directory and updated the table in
+// place, without asking for its modification time: the next check for
+// changes reads the directory again whatever that time is, and
+// NoteOwnChange waits for that read. Cheaper than NoteOwnChange for a
+// directory in which no name is likely to be looked up in vain soon, such
+// as the one a scan moves its files out of.
+void NoteOwnChangeUnseen(TableId table);
+
 // Forgets every table and closes every descriptor.
 void ResetDirCache();

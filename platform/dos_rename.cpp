@@ -93,7 +93,13 @@ DosFailure DosRename(const Bytes& from, const Bytes& to) {
   // stands; otherwise (a blank, a byte past 7Fh) under an alias, as a
   // directory read afresh would show it.
   AddEntry(TableOf(target.directory), targetName, kind, IsShortName(dosName) ? std::string_view(dosName) : "");
-  NoteOwnChange(source.directory);
-  if (target.directory != source.directory) NoteOwnChange(target.directory);
+  // Names are looked up in vain in the directory a file moves into (each
+  // move checks that its name is free there), rarely in the one it left.
+  if (target.directory != source.directory) {
+    NoteOwnChangeUnseen(source.directory);
+    NoteOwnChange(target.directory);
+  } else {
+    NoteOwnChange(source.directory);
+  }
   return kDosSuccess;
 }

@@ -133,6 +133,29 @@ TEST(HostNamesInDos, AliasesStayPutWhenFilesMoveOutAndOthersArrive) {
   EXPECT_EQ(ReadThroughDos("D:\\PICS\\A-LONG~1.GIF"), "zero");
 }
 
+TEST(HostNamesInDos, FilesAddedRightAfterAMoveAreFoundInBothDirectories) {
+  TempDir dir;
+  dir.MakeDir("PICS");
+  dir.MakeDir("OUT");
+  dir.WriteFile("PICS/A.GIF", "a");
+  AgeDirectory(dir, "PICS");
+  AgeDirectory(dir, "OUT");
+  MapDrives("D=" + dir.path());
+  RenameFile("D:\\PICS\\A.GIF", "D:\\OUT\\A.GIF");
+  struct stat afterMove {};
+  ASSERT_EQ(stat(dir.At("PICS").c_str(), &afterMove), 0);
+  dir.WriteFile("PICS/B.GIF", "b");
+  dir.WriteFile("OUT/C.GIF", "c");
+  // Even with the time the move gave it put back, the directory the file
+  // left is read again.
+  const timespec times[2] = {afterMove.st_atim, afterMove.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.At("PICS").c_str(), times, 0), 0);
+  EXPECT_EQ(ReadThroughDos("D:\\PICS\\B.GIF"), "b");
+  EXPECT_EQ(ReadThroughDos("D:\\OUT\\C.GIF"), "c");
+  EXPECT_EQ(SearchNames("D:\\PICS\\*.*"), std::vector<std::string>{"B.GIF"});
+  EXPECT_EQ(SearchNames("D:\\OUT\\*.*"), (std::vector<std::string>{"A.GIF", "C.GIF"}));
+}
+
 TEST(HostNamesInDos, ADirectoryIsReadOnceAndAgainOnlyWhenItChanged) {
   TempDir dir;
   dir.WriteFile("FIRST.GIF", "1");
