@@ -123,6 +123,17 @@ Bytes Concat(const Bytes& text, const Bytes& tail) {
   });
 }
 
+void ConcatInto(Bytes& out, const Bytes& text, const Bytes& tail) {
+  ReserveTextStore(text.size() + tail.size());
+  try {
+    out.reserve(text.size() + tail.size());
+  } catch (const std::bad_alloc&) {
+    RaiseError(kErrOutOfStringSpace);
+  }
+  out.assign(text);
+  out.append(tail);
+}
+
 Bytes Repeat(int count, char character) {
   if (count < 0) {
     RaiseError(kErrIllegalFunctionCall);

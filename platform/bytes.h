@@ -43,6 +43,11 @@ Bytes CopyText(const Bytes& text);
 // `text` followed by `tail`, as a new text.
 Bytes Concat(const Bytes& text, const Bytes& tail);
 
+// Concat made in `out`, whose room is used again: the text store is asked
+// as for a new text, so running out of it raises 14 all the same. `out`
+// must be neither `text` nor `tail`.
+void ConcatInto(Bytes& out, const Bytes& text, const Bytes& tail);
+
 // `count` copies of `character`. Raises 5 for a negative count.
 Bytes Repeat(int count, char character);
 

@@ -9,6 +9,7 @@ namespace {
 
 bool FoldedEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
     const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
@@ -111,9 +112,10 @@ std::string_view DosNameOf(const DirEntry& entry) { return std::string_view(entr
 
 void IndexEntry(DirTable& table, std::uint32_t id) {
   if (IndexIsFull(table.byDosName) || IndexIsFull(table.byHostName)) {
-    // Everything named so far goes in again, this entry included, with as
-    // much room again.
-    RebuildIndexes(table, table.byDosName.count + 16, table.byHostName.count + 16);
+    // Everything named so far goes in again, this entry included, with room
+    // for three times as many more: a directory that files are moved into
+    // grows by one entry a move.
+    RebuildIndexes(table, 3 * table.byDosName.count + 16, 3 * table.byHostName.count + 16);
     return;
   }
   InsertIntoIndexes(table, id);

@@ -59,9 +59,14 @@ Unit RunClassifyUnit(Unit unit) {
       return Offset(branch->test, 2);
     case BranchStep::TestDest:
       return branch->destination->empty() ? Unit::BuildNameField : Offset(branch->test, 3);
-    case BranchStep::Move:
-      RenameFile(Concat(PathPrefix, CurrentName), Concat(*branch->destination, CurrentName));
+    case BranchStep::Move: {
+      static Bytes from;  // their room serves every move
+      static Bytes to;
+      ConcatInto(from, PathPrefix, CurrentName);
+      ConcatInto(to, *branch->destination, CurrentName);
+      RenameFile(from, to);
       return Unit::BuildNameField;
+    }
     case BranchStep::Leave:
       // Reached only by resuming after a failed move.
       return Unit::BuildNameField;

@@ -42,10 +42,13 @@ Unit RunScanUnit(Unit unit) {
     case Unit::ChooseFileNumber:
       Pass.fileNumber = FreeFileNumber();
       return Unit::OpenFile;
-    case Unit::OpenFile:
-      ::OpenFile(Concat(PathPrefix, CurrentName), Pass.fileNumber);
+    case Unit::OpenFile: {
+      static Bytes path;  // its room serves every file
+      ConcatInto(path, PathPrefix, CurrentName);
+      ::OpenFile(path, Pass.fileNumber);
       Pass.opened = true;
       return Unit::ReadHeader;
+    }
     case Unit::ReadHeader: {
       char bytes[kHeaderSize] = {};
       const std::int32_t count = ReadAt(Pass.fileNumber, 1, bytes, kHeaderSize);
