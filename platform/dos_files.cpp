@@ -1,6 +1,7 @@
 #include "platform/dos_files.h"
 
 #include <array>
+#include <vector>
 
 #include "platform/dir_cache.h"
 #include "platform/dos_paths.h"
@@ -40,11 +41,35 @@ bool FallsBack(DosFailure failure) {
   return failure.code == kDosAccessDenied || failure.code == kDosWriteProtected;
 }
 
+// A scan closes a file a moment after opening it. The descriptors of files
+// that nothing was written to, whose close cannot fail in a way that
+// matters, are closed on the host in batches, most of a batch in one call:
+// at most kClosingBatch at a time, and only when the process may hold
+// plenty of descriptors.
+constexpr std::size_t kClosingBatch = 32;
+constexpr std::size_t kDescriptorsForBatches = 256;
+std::vector<int> closing;
+int batchesAllowed = -1;  // not yet asked
+
+bool BatchesAllowed() {
+  if (batchesAllowed < 0) {
+    batchesAllowed = HostDescriptorLimit() >= kDescriptorsForBatches ? 1 : 0;
+    if (batchesAllowed != 0) closing.reserve(kClosingBatch);
+  }
+  return batchesAllowed != 0;
+}
+
 // Stamps a written file with the present date and time, explicitly: the
 // kernel's own stamp of the write is not to be relied on (a write of
 // nothing, or one that the disk cut short), then closes it.
 int Release(OpenSlot& slot) {
   if (slot.fd < 0) return 0;
+  if (!slot.written && BatchesAllowed()) {
+    closing.push_back(slot.fd);
+    slot.fd = -1;
+    if (closing.size() >= kClosingBatch) HostCloseAll(closing);
+    return 0;
+  }
   if (slot.written) HostTouch(slot.fd);
   const int result = HostClose(slot.fd);
   slot.fd = -1;
@@ -174,6 +199,7 @@ void DosCloseAll() {
     slot = OpenSlot{};
   }
   slotsInUse = 0;
+  HostCloseAll(closing);
 }
 
 bool DosPathHeldOpen(const Bytes& path) {

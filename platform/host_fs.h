@@ -111,6 +111,16 @@ int HostSetModified(int fd, std::int64_t seconds, std::int64_t nanoseconds);
 // Closes the descriptor. Linux releases it even when this fails.
 int HostClose(int fd);
 
+// Closes every descriptor in `fds` (which it sorts) and empties it: each
+// run of consecutive numbers in one call where the host can, one call a
+// descriptor where it cannot. Failures are not reported; this is for
+// descriptors of files that nothing was written to.
+void HostCloseAll(std::vector<int>& fds);
+
+// The number of descriptors the process may hold (its soft limit; SIZE_MAX
+// for none), or 0 when the host does not say.
+std::size_t HostDescriptorLimit();
+
 // Moves `fromName` in `fromDirectoryFd` to `toName` in `toDirectoryFd`,
 // never replacing an entry of the target name (-EEXIST then), atomically
 // where the file system allows: renameat2 with RENAME_NOREPLACE; where the

@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "platform/fault_seam.h"
+#include "platform/host_fs.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/temp_dir.h"
 
@@ -158,6 +160,28 @@ TEST_F(FileServices, FilesOpenedAsTheyAreFoundBehaveAsFilesOpenedAlone) {
                                               "G.GIF=GIF89a G.GIF"}));
   EXPECT_EQ(ModifiedAt(dir.At("C.GIF")), kLongAgo);
   EXPECT_EQ(dir.ReadFile("outside.gif"), "GIF87a through a link");
+  CloseAllFiles();  // and with them the descriptors whose close was put off
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// The host descriptors of files closed unwritten are closed in batches: a
+// long run of opens and closes holds only a few at any time.
+TEST_F(FileServices, ClosedFilesHoldNoMoreThanABatchOfDescriptors) {
+  if (HostDescriptorLimit() < 256) GTEST_SKIP() << "too few descriptors allowed for batches";
+  dir.WriteFile("A.GIF", "a");
+  ReadThroughDos("D:\\A.GIF");
+  CloseAllFiles();
+  const int before = OpenDescriptors();
+  int most = 0;
+  for (int i = 0; i < 200; ++i) {
+    OpenFile("D:\\A.GIF", 1);
+    CloseFile(1);
+    EXPECT_EQ(FreeFileNumber(), 1);
+    most = std::max(most, OpenDescriptors() - before);
+  }
+  EXPECT_LE(most, 32);
+  EXPECT_GE(most, 1) << "a long run of closes is batched";
+  CloseAllFiles();
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
