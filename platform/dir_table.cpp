@@ -102,13 +102,6 @@ std::uint32_t FindFoldedHostName(const DirTable& table, std::string_view part, s
 
 }  // namespace
 
-const char* HostNameOf(const DirTable& table, const DirEntry& entry) { return NameAt(table.names, entry.name); }
-
-std::string_view HostNameView(const DirTable& table, const DirEntry& entry) {
-  return std::string_view(NameAt(table.names, entry.name), entry.nameLength);
-}
-
-std::string_view DosNameOf(const DirEntry& entry) { return std::string_view(entry.dosName, entry.dosLength); }
 
 void IndexEntry(DirTable& table, std::uint32_t id) {
   if (IndexIsFull(table.byDosName) || IndexIsFull(table.byHostName)) {

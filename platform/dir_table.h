@@ -85,6 +85,10 @@ std::uint32_t AddEntry(DirTable& table, std::string_view hostName, HostKind kind
 void MarkGone(DirTable& table, std::uint32_t entry);
 
 // The entry's host name, ended by a NUL.
-const char* HostNameOf(const DirTable& table, const DirEntry& entry);
-std::string_view HostNameView(const DirTable& table, const DirEntry& entry);
-std::string_view DosNameOf(const DirEntry& entry);
+inline const char* HostNameOf(const DirTable& table, const DirEntry& entry) { return NameAt(table.names, entry.name); }
+
+inline std::string_view HostNameView(const DirTable& table, const DirEntry& entry) {
+  return std::string_view(NameAt(table.names, entry.name), entry.nameLength);
+}
+
+inline std::string_view DosNameOf(const DirEntry& entry) { return std::string_view(entry.dosName, entry.dosLength); }

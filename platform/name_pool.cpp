@@ -5,10 +5,8 @@
 
 namespace {
 
-constexpr unsigned kOffsetBits = 16;
-constexpr std::uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
 constexpr std::uint32_t kFirstBlockSize = 1024;
-constexpr std::uint32_t kLargestBlockSize = 1u << kOffsetBits;
+constexpr std::uint32_t kLargestBlockSize = 1u << kNameOffsetBits;
 
 }  // namespace
 
@@ -23,11 +21,7 @@ std::uint32_t AddName(NamePool& pool, std::string_view name) {
   char* at = pool.blocks.back().get() + pool.usedInLast;
   std::memcpy(at, name.data(), name.size());
   at[name.size()] = '\0';
-  const std::uint32_t handle = block << kOffsetBits | pool.usedInLast;
+  const std::uint32_t handle = block << kNameOffsetBits | pool.usedInLast;
   pool.usedInLast += needed;
   return handle;
-}
-
-const char* NameAt(const NamePool& pool, std::uint32_t handle) {
-  return pool.blocks[handle >> kOffsetBits].get() + (handle & kOffsetMask);
 }

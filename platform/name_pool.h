@@ -20,5 +20,10 @@ struct NamePool {
 // handle by which NameAt finds it.
 std::uint32_t AddName(NamePool& pool, std::string_view name);
 
+// A handle: the block's number, then the name's offset in the block.
+inline constexpr unsigned kNameOffsetBits = 16;
+
 // The name under `handle`, ended by a NUL.
-const char* NameAt(const NamePool& pool, std::uint32_t handle);
+inline const char* NameAt(const NamePool& pool, std::uint32_t handle) {
+  return pool.blocks[handle >> kNameOffsetBits].get() + (handle & ((1u << kNameOffsetBits) - 1));
+}
