@@ -8,7 +8,8 @@
 #   bench/profile.sh [--data DIR]
 #
 # Writes build-bench/profile/: NAME.out (callgrind), NAME.inclusive.txt and
-# NAME.self.txt (callgrind_annotate), NAME.strace.txt, and growth.txt (the
+# NAME.self.txt (callgrind_annotate), NAME.strace.txt, syscall-costs.txt
+# (bench/syscall_costs.c: single system calls in a loop), and growth.txt (the
 # functions whose own cost grows by more than 11 times from 10,000 to
 # 100,000 files). bench/PROFILE.md is written by hand from these.
 set -euo pipefail
@@ -75,6 +76,10 @@ move_back "$data/move-10000"
 strace -c -o "$out/floor-move-10000.strace.txt" "$build/floor" --move "$data/move-10000/DST" \
   "$data/move-10000/SRC" <"$keys" >/dev/null
 move_back "$data/move-10000"
+
+echo "== what single system calls cost here"
+cc -O2 -std=c11 -Wall -Wextra -o "$build/syscall_costs" "$top/bench/syscall_costs.c"
+"$build/syscall_costs" "$data/upper-10000" | tee "$out/syscall-costs.txt"
 
 echo "== growth from 10,000 to 100,000 files"
 python3 - "$out" >"$out/growth.txt" <<'EOF'
