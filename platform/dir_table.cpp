@@ -102,7 +102,6 @@ std::uint32_t FindFoldedHostName(const DirTable& table, std::string_view part, s
 
 }  // namespace
 
-
 void IndexEntry(DirTable& table, std::uint32_t id) {
   if (IndexIsFull(table.byDosName) || IndexIsFull(table.byHostName)) {
     // Everything named so far goes in again, this entry included, with room

@@ -32,6 +32,11 @@ struct Delivered {
 };
 
 Delivered lastDelivered;
+std::uint64_t useClock = 0;
+// Never reset, so that a transfer area left from before a reset names no
+// snapshot made after it.
+std::uint32_t nextSnapshotId = 1;
+
 // Whether the match delivered last was opened for reading and writing as
 // the next step: while that holds, each match is opened as it is delivered.
 bool openAhead = false;
@@ -66,10 +71,6 @@ int Examine(int directoryFd, const DirTable& table, const DirEntry& entry, HostF
   }
   return HostStatAt(directoryFd, name, info);
 }
-std::uint64_t useClock = 0;
-// Never reset, so that a transfer area left from before a reset names no
-// snapshot made after it.
-std::uint32_t nextSnapshotId = 1;
 
 // The search state in the reserved bytes: mark, identifier, position, check.
 constexpr char kStateMark[4] = {'P', 'r', 'S', 0x1A};
