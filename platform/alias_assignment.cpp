@@ -90,9 +90,43 @@ void NameShortNames(DirTable& table, std::uint32_t firstNew, std::vector<std::ui
   }
 }
 
+// Sorts `ids` by host name, in byte order. The names of a directory often
+// share a long beginning ("IMG_2023", "holiday-photo-"): the sort compares
+// the eight bytes after the beginning that all of them share as one number,
+// and the names themselves only where those are equal.
+void SortByHostName(const DirTable& table, std::vector<std::uint32_t>& ids) {
+  if (ids.size() < 2) return;
+  const std::string_view first = HostName(table, ids.front());
+  std::size_t shared = first.size();
+  for (const std::uint32_t id : ids) {
+    const std::string_view name = HostName(table, id);
+    const std::size_t limit = std::min(shared, name.size());
+    std::size_t same = 0;
+    while (same < limit && name[same] == first[same]) ++same;
+    shared = same;
+  }
+  struct Keyed {
+    std::uint64_t key;  // the bytes after the shared beginning, zeros past the end
+    std::uint32_t id;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(ids.size());
+  for (const std::uint32_t id : ids) {
+    const std::string_view name = HostName(table, id);
+    std::uint64_t key = 0;
+    for (std::size_t i = shared; i < shared + 8; ++i) {
+      key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    }
+    keyed.push_back(Keyed{key, id});
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    return a.key != b.key ? a.key < b.key : HostName(table, a.id) < HostName(table, b.id);
+  });
+  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = keyed[i].id;
+}
+
 void NameAliases(DirTable& table, std::vector<std::uint32_t>& aliased) {
-  std::sort(aliased.begin(), aliased.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return HostName(table, a) < HostName(table, b); });
+  SortByHostName(table, aliased);
   StemCounters counters;
   Bytes hostName;
   Bytes key;

@@ -175,6 +175,28 @@ TEST(HostNamesInDos, ADirectoryIsReadOnceAndAgainOnlyWhenItChanged) {
   EXPECT_EQ(SearchNames("D:\\*.GIF"), (std::vector<std::string>{"FIRST.GIF", "SECOND.GIF", "THIRD.GIF"}));
 }
 
+// Names that agree far beyond the beginning they all share are still put
+// in host-name order, and the alias numbers follow it.
+TEST(HostNamesInDos, NamesThatAgreeLongAreNumberedInHostNameOrderToo) {
+  TempDir dir;
+  constexpr int kCount = 40;
+  for (int i = kCount; i >= 1; --i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "same-prefix-here-%02d.gif", i);
+    dir.WriteFile(name, name);
+  }
+  dir.WriteFile("other-long-name.gif", "other");
+  MapDrives("D=" + dir.path());
+  EXPECT_EQ(ReadThroughDos("D:\\OTHER-~1.GIF"), "other");
+  for (int i = 1; i <= kCount; ++i) {
+    char alias[16];
+    std::snprintf(alias, sizeof alias, i < 10 ? "SAME-P~%d.GIF" : "SAME-~%d.GIF", i);
+    char host[40];
+    std::snprintf(host, sizeof host, "same-prefix-here-%02d.gif", i);
+    EXPECT_EQ(ReadThroughDos(std::string("D:\\") + alias), host) << alias;
+  }
+}
+
 TEST(HostNamesInDos, ThousandsOfNamesOnOneStemAreNumberedInHostNameOrder) {
   TempDir dir;
   constexpr int kCount = 3000;
