@@ -144,7 +144,7 @@ TEST_F(FileServices, FilesOpenedAsTheyAreFoundBehaveAsFilesOpenedAlone) {
   ASSERT_EQ(FindFirstIn(area, "D:\\A.GIF"), 0);  // the directory is open from here on
   const int before = OpenDescriptors();
   std::vector<std::string> opened;
-  for (std::int16_t ax = FindFirstIn(area, "D:\?.GIF"); ax == 0; ax = FindNextIn(area)) {
+  for (std::int16_t ax = FindFirstIn(area, "D:\\?.GIF"); ax == 0; ax = FindNextIn(area)) {
     const std::string name = RecordName(area);
     if (name == "F.GIF") continue;  // found, never opened
     OpenFile("D:\\" + name, 1);

@@ -30,7 +30,7 @@ TEST(NameIndex, TheHashFoldsLettersAToZAndNothingElse) {
     std::string b;
   };
   const std::vector<Pair> distinct = {
-      {"@", "`"}, {"[", "{"}, {"Z", "z\x80"}, {"\xE1.GIF", "\xC1.GIF"}, {"A", "A\0"s}, {"", std::string(1, '\0')},
+      {"@", "`"}, {"[", "{"}, {"\xFA", "\xDA"}, {"\xE1.GIF", "\xC1.GIF"}, {"A", "A\0"s}, {"", std::string(1, '\0')},
       {"PICTURE1.GIF", "PICTURE2.GIF"}, {"P0000001.GIF", "P0000001.GIF "},
   };
   for (const Pair& pair : distinct) {
