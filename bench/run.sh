@@ -90,6 +90,10 @@ if [ ! -f "$keys" ] || [ "$(stat -c %s "$keys")" -lt 2000000 ]; then
   python3 -c 'import sys; sys.stdout.buffer.write(b"y" * 2000000)' >"$keys"
 fi
 
+# Files just made are still being written out: let that end first, so that
+# the first benchmarks do not share the disk with it.
+sync
+
 # --- measure ---------------------------------------------------------------
 say "measuring"
 script_line="bench/run.sh"
