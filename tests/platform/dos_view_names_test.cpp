@@ -179,7 +179,7 @@ TEST(HostNamesInDos, ADirectoryIsReadOnceAndAgainOnlyWhenItChanged) {
 // in host-name order, and the alias numbers follow it.
 TEST(HostNamesInDos, NamesThatAgreeLongAreNumberedInHostNameOrderToo) {
   TempDir dir;
-  constexpr int kCount = 99;  // with the other, more than a few: sorted as many are
+  constexpr int kCount = 99;
   for (int i = kCount; i >= 1; --i) {
     char name[40];
     std::snprintf(name, sizeof name, "same-prefix-here-%02d.gif", i);
