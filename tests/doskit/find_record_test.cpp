@@ -7,6 +7,7 @@
 
 #include "doskit/doskit.h"
 #include "platform/run_time_error.h"
+#include "tests/support/error_of.h"
 
 namespace {
 
@@ -96,37 +97,26 @@ TEST(DtaSize, ReadsFourBytesLeastSignificantFirst) {
   }
 }
 
-// Runs `decode` and gives the number it raised; 0 when it raised none.
-template <typename Decode>
-int RaisedBy(Decode decode) {
-  try {
-    decode();
-  } catch (const RaisedError& error) {
-    return error.number;
-  }
-  return 0;
-}
-
 TEST(Decoders, RaiseFiveBeforeAnyOutputForAShortBuffer) {
   for (std::size_t length = 0; length <= 30; ++length) {
     SCOPED_TRACE(length);
     const Bytes buffer(length, '\x21');
     std::int16_t a = -7, b = -7, c = -7;
-    EXPECT_EQ(RaisedBy([&] { DtaDate(buffer, a, b, c); }), length < 26 ? kErrIllegalFunctionCall : 0);
+    EXPECT_EQ(ErrorOf([&] { DtaDate(buffer, a, b, c); }), length < 26 ? kErrIllegalFunctionCall : 0);
     if (length < 26) {
       EXPECT_EQ(a, -7);
       EXPECT_EQ(b, -7);
       EXPECT_EQ(c, -7);
     }
     a = b = c = -7;
-    EXPECT_EQ(RaisedBy([&] { DtaTime(buffer, a, b, c); }), length < 24 ? kErrIllegalFunctionCall : 0);
+    EXPECT_EQ(ErrorOf([&] { DtaTime(buffer, a, b, c); }), length < 24 ? kErrIllegalFunctionCall : 0);
     if (length < 24) {
       EXPECT_EQ(a, -7);
       EXPECT_EQ(b, -7);
       EXPECT_EQ(c, -7);
     }
     std::int32_t size = -7;
-    EXPECT_EQ(RaisedBy([&] { DtaSize(buffer, size); }), length < 30 ? kErrIllegalFunctionCall : 0);
+    EXPECT_EQ(ErrorOf([&] { DtaSize(buffer, size); }), length < 30 ? kErrIllegalFunctionCall : 0);
     if (length < 30) {
       EXPECT_EQ(size, -7);
     }

@@ -129,7 +129,7 @@ TEST_F(ListingsTest, AValueOutsideSixteenBitsRaisesSixAfterTheCountWasRaised) {
   Files({"1.GIF", "40000.GIF", "5.GIF"});
   BasicArray<std::int16_t> numbers = Numbers(1, 3);
   std::int16_t count = 0;
-  EXPECT_EQ(RaisedBy([&] { ListNumbers(numbers, count, "D:\\*.GIF"); }), kErrOverflow);
+  EXPECT_EQ(ErrorOf([&] { ListNumbers(numbers, count, "D:\\*.GIF"); }), kErrOverflow);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(numbers.elements, (std::vector<std::int16_t>{1, kUntouched, kUntouched}));
 }
@@ -147,13 +147,13 @@ TEST_F(ListingsTest, AnArrayTooSmallRaisesNineAndWritesNothingPastIt) {
   Files({"1.GIF", "2.GIF", "3.GIF"});
   BasicArray<std::int16_t> numbers = Numbers(0, 2);
   std::int16_t count = 0;
-  EXPECT_EQ(RaisedBy([&] { ListNumbers(numbers, count, "D:\\*.GIF"); }), kErrSubscriptOutOfRange);
+  EXPECT_EQ(ErrorOf([&] { ListNumbers(numbers, count, "D:\\*.GIF"); }), kErrSubscriptOutOfRange);
   EXPECT_EQ(count, 3);
   EXPECT_EQ(numbers.elements, (std::vector<std::int16_t>{kUntouched, 1, 2}));
 
   BasicArray<Bytes> names = Names(1, 1);
   count = 0;
-  EXPECT_EQ(RaisedBy([&] { ListNames(names, count, "D:\\*.GIF"); }), kErrSubscriptOutOfRange);
+  EXPECT_EQ(ErrorOf([&] { ListNames(names, count, "D:\\*.GIF"); }), kErrSubscriptOutOfRange);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(names.elements, std::vector<Bytes>{"1.GIF"});
 }
@@ -162,7 +162,7 @@ TEST_F(ListingsTest, ACountThatWouldPass32767RaisesSix) {
   Files({"1.GIF"});
   BasicArray<Bytes> names = Names(1, 1);
   std::int16_t count = 32767;
-  EXPECT_EQ(RaisedBy([&] { ListNames(names, count, "D:\\*.GIF"); }), kErrOverflow);
+  EXPECT_EQ(ErrorOf([&] { ListNames(names, count, "D:\\*.GIF"); }), kErrOverflow);
   EXPECT_EQ(count, 32767);
   EXPECT_EQ(names.elements, std::vector<Bytes>{"old"});
 }

@@ -12,6 +12,7 @@
 #include "platform/address_space.h"
 #include "platform/dos_view.h"
 #include "platform/run_time_error.h"
+#include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
 
 class MappedDriveTest : public ::testing::Test {
@@ -42,13 +43,3 @@ struct CallerBuffer {
   }
 };
 
-// Runs `step` and gives the run-time error it raised; 0 when it raised none.
-template <typename Step>
-int RaisedBy(Step step) {
-  try {
-    step();
-  } catch (const RaisedError& error) {
-    return error.number;
-  }
-  return 0;
-}

@@ -5,6 +5,7 @@
 
 #include "tests/support/e2e.h"
 #include "tests/support/gif_bytes.h"
+#include "tests/support/output_lines.h"
 
 namespace {
 
@@ -14,15 +15,6 @@ bool IsErrorLine(const std::string& line, int number) {
   const std::string tail = " Error " + std::to_string(number) + " ";
   return line.size() == 19 + tail.size() && line.compare(19, std::string::npos, tail) == 0 &&
          line[2] == '-' && line[5] == '-' && line[13] == ':' && line[16] == ':';
-}
-
-std::vector<std::string> Lines(const std::string& output) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = output.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(output.substr(start, end - start));
-  }
-  return lines;
 }
 
 const std::string kSvga = GifFile("GIF89a", 640, 480, 0xF7);
@@ -84,7 +76,7 @@ TEST(Failures, ADestinationOnAnotherDriveOrMissingRefusesEveryMoveOfThatMode) {
     options.input = "xxx";
     options.environment = {{"PRUVO", "$M"}, {"PRUVO_DRIVES", "D=" + drive.path() + ";E=" + other.path()}};
     const BinaryRun run = RunPruvoBinary(options);
-    const auto lines = Lines(run.output);
+    const auto lines = OutputLines(run.output);
     ASSERT_EQ(lines.size(), 6u) << run.output;
     EXPECT_TRUE(IsErrorLine(lines[1], c.number)) << lines[1];
     EXPECT_EQ(lines[2], "A.GIF        SVGA");
@@ -103,7 +95,7 @@ TEST(Failures, AReadOnlyFileRefusesTheWriteBackAndKeepsItsStamp) {
   utimensat(AT_FDCWD, drive.At("RO.GIF").c_str(), old, 0);
   chmod(drive.At("RO.GIF").c_str(), 0444);
   const BinaryRun run = RunOnDrive(drive, {"D:\\*.GIF", "/U"}, "x", {{"PRUVO", "$M"}});
-  const auto lines = Lines(run.output);
+  const auto lines = OutputLines(run.output);
   ASSERT_EQ(lines.size(), 3u) << run.output;
   EXPECT_TRUE(IsErrorLine(lines[1], 75)) << lines[1];
   EXPECT_EQ(lines[2], "RO.GIF       SVGA");

@@ -15,6 +15,7 @@
 #include "doskit/doskit.h"
 #include "doskit/leading_number.h"
 #include "platform/run_time_error.h"
+#include "tests/support/error_of.h"
 
 namespace {
 
@@ -22,22 +23,11 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-// Runs `step` and gives the number it raised; 0 when it raised none.
-template <typename Step>
-int RaisedBy(Step step) {
-  try {
-    step();
-  } catch (const RaisedError& error) {
-    return error.number;
-  }
-  return 0;
-}
-
 unsigned ByteAt(const Bytes& buffer, std::size_t offset) { return static_cast<unsigned char>(buffer[offset]); }
 
 void CheckDecoders(const Bytes& buffer) {
   std::int16_t a = -7, b = -7, c = -7;
-  const int dateError = RaisedBy([&] { DtaDate(buffer, a, b, c); });
+  const int dateError = ErrorOf([&] { DtaDate(buffer, a, b, c); });
   if (buffer.size() < 26) {
     Require(dateError == kErrIllegalFunctionCall && a == -7 && b == -7 && c == -7);
   } else {
@@ -46,7 +36,7 @@ void CheckDecoders(const Bytes& buffer) {
             c == static_cast<int>(word & 31));
   }
   a = b = c = -7;
-  const int timeError = RaisedBy([&] { DtaTime(buffer, a, b, c); });
+  const int timeError = ErrorOf([&] { DtaTime(buffer, a, b, c); });
   if (buffer.size() < 24) {
     Require(timeError == kErrIllegalFunctionCall && a == -7 && b == -7 && c == -7);
   } else {
@@ -55,7 +45,7 @@ void CheckDecoders(const Bytes& buffer) {
             c == static_cast<int>(word & 31));
   }
   std::int32_t size = -7;
-  const int sizeError = RaisedBy([&] { DtaSize(buffer, size); });
+  const int sizeError = ErrorOf([&] { DtaSize(buffer, size); });
   if (buffer.size() < 30) {
     Require(sizeError == kErrIllegalFunctionCall && size == -7);
   } else {
@@ -67,7 +57,7 @@ void CheckDecoders(const Bytes& buffer) {
 
 void CheckDtaName(const Bytes& buffer) {
   Bytes name = "untouched";
-  const int error = RaisedBy([&] { GetDtaName(buffer, name); });
+  const int error = ErrorOf([&] { GetDtaName(buffer, name); });
   const std::size_t nul = buffer.size() > 30 ? buffer.find('\0', 30) : Bytes::npos;
   if (nul == Bytes::npos) {
     Require(error == kErrIllegalFunctionCall && name == "untouched");
@@ -78,7 +68,7 @@ void CheckDtaName(const Bytes& buffer) {
 
 void CheckPathPrefix(const Bytes& spec) {
   Bytes prefix = "untouched";
-  const int error = RaisedBy([&] { GetPathPrefix(spec, prefix); });
+  const int error = ErrorOf([&] { GetPathPrefix(spec, prefix); });
   if (spec.empty()) {
     Require(error == kErrIllegalFunctionCall && prefix == "untouched");
     return;
@@ -115,7 +105,7 @@ bool PlainShortDecimal(const Bytes& text) {
 
 void CheckLeadingNumber(const Bytes& text) {
   std::int16_t value = 0;
-  const int error = RaisedBy([&] { value = LeadingNumber(text); });
+  const int error = ErrorOf([&] { value = LeadingNumber(text); });
   Require(error == 0 || error == kErrOverflow);
   if (!PlainShortDecimal(text)) return;
   const long double expected = std::nearbyintl(std::strtold(text.c_str(), nullptr));  // ties to even

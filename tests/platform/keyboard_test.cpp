@@ -286,6 +286,13 @@ struct KeyboardChild {
     return mode;
   }
 
+  // Asks the child to end, then waits for it (Finish).
+  void Quit(ChildEnd& end) {
+    const char quit = 'q';
+    ASSERT_EQ(write(commands, &quit, 1), 1);
+    end = Finish();
+  }
+
   // Waits for the child to end by itself (a signal sent to it may take a
   // moment to arrive) and closes the pipes.
   ChildEnd Finish() {
@@ -348,9 +355,8 @@ TEST(KeyboardTerminal, PollsOneKeyPerCallWithoutWaiting) {
   EXPECT_EQ(child.Receive(), "pressed");
   EXPECT_EQ(child.Command('p'), "");
 
-  const char quit = 'q';
-  ASSERT_EQ(write(child.commands, &quit, 1), 1);
-  const ChildEnd end = child.Finish();
+  ChildEnd end;
+  ASSERT_NO_FATAL_FAILURE(child.Quit(end));
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0);
   EXPECT_TRUE(SameMode(child.Mode(), child.before));
@@ -394,9 +400,8 @@ TEST(KeyboardTerminal, LeavesTheTerminalAloneInTheBackground) {
   // for the job that owns the terminal.
   EXPECT_EQ(child.Command('p'), "");
   EXPECT_TRUE(WaitForQueuedInput(child.pty.slave, 2));
-  const char quit = 'q';
-  ASSERT_EQ(write(child.commands, &quit, 1), 1);
-  const ChildEnd end = child.Finish();
+  ChildEnd end;
+  ASSERT_NO_FATAL_FAILURE(child.Quit(end));
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0);
 }
@@ -435,9 +440,8 @@ TEST(KeyboardTerminal, GivesTheTerminalBackWhileTheJobIsStopped) {
   ASSERT_NO_FATAL_FAILURE(child.Type("\x1b[C"));
   EXPECT_EQ(child.Command('p'), Scan(0x4D));
   EXPECT_EQ(child.Mode().c_lflag & (ICANON | ECHO), 0u);
-  const char quit = 'q';
-  ASSERT_EQ(write(child.commands, &quit, 1), 1);
-  const ChildEnd end = child.Finish();
+  ChildEnd end;
+  ASSERT_NO_FATAL_FAILURE(child.Quit(end));
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0);
   EXPECT_TRUE(SameMode(child.Mode(), child.before));

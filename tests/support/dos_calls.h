@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/run_time_error.h"
+#include "tests/support/error_of.h"
 
 // Sets PRUVO_DRIVES to `map` ("D=/tmp/x;E=/tmp/y") and resets the DOS view,
 // so that the next DOS call reads the drives and the directories afresh.
@@ -36,17 +37,6 @@ std::string RecordName(const TransferArea& area);
 
 // Every name a whole search of `spec` delivers, in order.
 std::vector<std::string> SearchNames(const std::string& spec, std::int16_t attribute = 0);
-
-// The run-time number that `operation` raises; 0 when it raises none.
-template <typename Operation>
-std::int16_t ErrorOf(Operation operation) {
-  try {
-    operation();
-  } catch (const RaisedError& error) {
-    return error.number;
-  }
-  return 0;
-}
 
 // The first up to 4096 bytes of the file at DOS path `path`, read through
 // the file services (open, read, close).
