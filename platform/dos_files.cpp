@@ -1,7 +1,7 @@
 #include "platform/dos_files.h"
 
 #include <array>
-#include <vector>
+#include <cerrno>
 
 #include "platform/dir_cache.h"
 #include "platform/dos_paths.h"
@@ -21,6 +21,9 @@ struct OpenSlot {
   std::uint64_t inode = 0;
   std::int64_t openedSeconds = 0;  // the stamp the file had when it was opened
   std::int64_t openedNanoseconds = 0;
+  // Whether the descriptor itself was seen to be a regular file; one opened
+  // as the search found it is, before the first write.
+  bool confirmed = false;
 };
 
 std::array<OpenSlot, kLastFileNumber + 1> slots;  // slot 0 unused
@@ -41,39 +44,36 @@ bool FallsBack(DosFailure failure) {
   return failure.code == kDosAccessDenied || failure.code == kDosWriteProtected;
 }
 
-// A scan closes a file a moment after opening it. The descriptors of files
-// that nothing was written to, whose close cannot fail in a way that
-// matters, are closed on the host in batches, most of a batch in one call:
-// at most kClosingBatch at a time, and only when the process may hold
-// plenty of descriptors.
-constexpr std::size_t kClosingBatch = 32;
-constexpr std::size_t kDescriptorsForBatches = 256;
-std::vector<int> closing;
-int batchesAllowed = -1;  // not yet asked
-
-bool BatchesAllowed() {
-  if (batchesAllowed < 0) {
-    batchesAllowed = HostDescriptorLimit() >= kDescriptorsForBatches ? 1 : 0;
-    if (batchesAllowed != 0) closing.reserve(kClosingBatch);
-  }
-  return batchesAllowed != 0;
-}
-
 // Stamps a written file with the present date and time, explicitly: the
 // kernel's own stamp of the write is not to be relied on (a write of
-// nothing, or one that the disk cut short), then closes it.
+// nothing), then closes it.
 int Release(OpenSlot& slot) {
   if (slot.fd < 0) return 0;
-  if (!slot.written && BatchesAllowed()) {
-    closing.push_back(slot.fd);
-    slot.fd = -1;
-    if (closing.size() >= kClosingBatch) HostCloseAll(closing);
-    return 0;
-  }
   if (slot.written) HostTouch(slot.fd);
   const int result = HostClose(slot.fd);
   slot.fd = -1;
   return result;
+}
+
+// Confirms on the descriptor of a file opened as the search found it that
+// it is still that: a regular file, writable as DOS sees it. Anything else
+// put under the name since is never written: a file that lost its write
+// bits refuses as a read-only one does, anything but a regular file as a
+// device would.
+DosFailure ConfirmForWriting(OpenSlot& slot) {
+  if (slot.confirmed) return kDosSuccess;
+  HostFileInfo info;
+  if (HostStat(slot.fd, info) != 0 || info.kind != HostKind::Regular) return DosError(kDosAccessDenied);
+  slot.confirmed = true;
+  slot.device = info.device;
+  slot.inode = info.inode;
+  slot.openedSeconds = info.modifiedSeconds;
+  slot.openedNanoseconds = info.modifiedNanoseconds;
+  if (!info.writable) {
+    slot.access = HostAccess::ReadOnly;
+    slot.writeRefusal = DosError(kDosAccessDenied);
+  }
+  return kDosSuccess;
 }
 
 }  // namespace
@@ -101,11 +101,11 @@ DosFailure DosOpen(const Bytes& path, std::int16_t number) {
   const int directoryFd = DirectoryFd(resolved.directory);
   if (directoryFd < 0) return DosFailureOfErrno(-directoryFd, PathStep::OnTheWay);
   const char* name = HostNameOf(table, entry);
-  // Checked before the open, so that open(2) never meets a FIFO or a
-  // device: by the search that has just delivered the file, or here.
+  // What the file is, before the open: as the search that has just
+  // delivered it saw it, or asked here, so that open(2) is never asked to
+  // open a FIFO or a device by name.
   HostFileInfo info;
-  int openedAhead = -1;
-  const bool delivered = TakeDelivered(resolved.directory, id, info, openedAhead);
+  bool delivered = TakeDelivered(resolved.directory, id, info);
   if (!delivered) {
     const int statResult = HostStatAt(directoryFd, name, info);
     if (statResult != 0) return DosFailureOfErrno(-statResult);
@@ -118,8 +118,16 @@ DosFailure DosOpen(const Bytes& path, std::int16_t number) {
   for (const HostAccess access : {HostAccess::ReadWrite, HostAccess::WriteOnly, HostAccess::ReadOnly}) {
     if (access != HostAccess::ReadOnly && !info.writable) continue;
     HostFileInfo opened = info;
-    const int fd = openedAhead >= 0 ? openedAhead : HostOpenFileAt(directoryFd, name, access, opened);
-    openedAhead = -1;
+    // A file the search has just found is opened without a second look:
+    // the open cannot wait on whatever may have taken its place, and the
+    // descriptor is confirmed before it is written (ConfirmForWriting). A
+    // link, which the open then refuses, is opened and looked at as any
+    // file named alone.
+    int fd = delivered ? HostOpenFoundAt(directoryFd, name, access) : -ELOOP;
+    if (fd == -ELOOP) {
+      delivered = false;
+      fd = HostOpenFileAt(directoryFd, name, access, opened);
+    }
     if (fd >= 0) {
       OpenSlot& slot = slots[static_cast<std::size_t>(number)];
       slot = OpenSlot{};
@@ -132,9 +140,11 @@ DosFailure DosOpen(const Bytes& path, std::int16_t number) {
       slot.inode = opened.inode;
       slot.openedSeconds = opened.modifiedSeconds;
       slot.openedNanoseconds = opened.modifiedNanoseconds;
-      if (delivered) NoteDeliveredOpened(access == HostAccess::ReadWrite);
+      slot.confirmed = !delivered;
       return kDosSuccess;
     }
+    // A directory put in the file's place is refused as DOS refuses one.
+    if (fd == -EISDIR) return DosError(kDosAccessDenied);
     const DosFailure failure = DosFailureOfErrno(-fd);
     if (access == HostAccess::ReadOnly || !FallsBack(failure)) return failure;
     refusal = failure;
@@ -164,13 +174,18 @@ DosFailure DosWrite(std::int16_t number, std::int64_t offset, const char* buffer
     if (PlantedDosCode(FaultPoint::Write) != 0) return Planted(FaultPoint::Write);
     wanted = count / 2;
   }
+  if (slot->access != HostAccess::ReadOnly) {
+    const DosFailure unconfirmed = ConfirmForWriting(*slot);
+    if (IsFailure(unconfirmed)) return unconfirmed;
+  }
   if (slot->access == HostAccess::ReadOnly) return slot->writeRefusal;
   const HostTransfer transfer = HostWriteAt(slot->fd, buffer, wanted, offset);
   written = static_cast<std::uint32_t>(transfer.count);
-  // Written: some bytes went in, or a write of nothing was asked for and
-  // done. A write that the host refused whole leaves the file as it was,
-  // its stamp included, which the host may have moved when the write began.
-  if (transfer.count > 0 || (count == 0 && transfer.error == 0)) {
+  // Written: every byte asked for went in (a write of nothing included). A
+  // write that the host refused, whole or in part, leaves the stamp as it
+  // was, which the host may have moved when the write began: the caller
+  // reports it as failed, and a failed write changes no stamp.
+  if (transfer.count == count && transfer.error == 0) {
     slot->written = true;
   } else if (!slot->written) {
     HostSetModified(slot->fd, slot->openedSeconds, slot->openedNanoseconds);
@@ -199,7 +214,6 @@ void DosCloseAll() {
     slot = OpenSlot{};
   }
   slotsInUse = 0;
-  HostCloseAll(closing);
 }
 
 bool DosPathHeldOpen(const Bytes& path) {

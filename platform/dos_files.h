@@ -50,17 +50,15 @@ DosFailure DosRead(std::int16_t number, std::int64_t offset, char* buffer, std::
 DosFailure DosWrite(std::int16_t number, std::int64_t offset, const char* buffer, std::uint32_t count,
                     std::uint32_t& written);
 
-// Closes the file; one that was written through its number (some bytes
-// written, even fewer than asked, or a write of no bytes done) gets the
+// Closes the file; one that was written through its number (a write that
+// took every byte asked for, a write of no bytes included) gets the
 // present date and time as its stamp first; a write that the disk refused
-// whole leaves the stamp as it was. 6 when the number is not open. A close
-// that fails leaves the number in use. The host descriptor of a file that
-// was not written may stay open a little longer, until a batch of them is
-// closed at once (DosCloseAll closes them too): the number is free at once.
+// in part or whole leaves the stamp as it was. 6 when the number is not
+// open. A close that fails leaves the number in use. The host descriptor is
+// closed at once.
 DosFailure DosClose(std::int16_t number);
 
-// Closes every open file, ignoring failures, frees every number and closes
-// the descriptors that DosClose left for later.
+// Closes every open file, ignoring failures, and frees every number.
 void DosCloseAll();
 
 // True when `path` names a file that one of the open numbers holds.

@@ -196,7 +196,7 @@ bool BreaksNameRules(const Bytes& path, NameUse use) {
   // The end of a part, as ForEachPart splits them.
   const auto partBreaks = [&](std::size_t end, bool isLast) {
     const std::string_view part(path.data() + partStart, end - partStart);
-    if (wildcard && (!isLast || use == NameUse::OpenOrRename)) {
+    if (wildcard && isLast && use == NameUse::OpenOrRename) {
       return true;
     }
     return !IsDotPart(part) && !part.empty() && (part.front() == '.' || dots > 1);

@@ -36,9 +36,11 @@ enum class NameUse { Search, OpenOrRename };
 // names that DOS rejects: a control character (below 20h); a double quote or
 // one of + , ; < = > [ ] |; a colon anywhere but right after a leading drive
 // letter; a forward slash (not a separator in this view, and no name may
-// hold it); a * or ? in the last part of an open or rename, or in any part
-// but the last whatever the use (no directory name holds one); a part that
+// hold it); a * or ? in the last part of an open or rename; a part that
 // begins with a dot and is neither . nor .., or that holds a second dot.
+// A * or ? in a part before the last breaks no rule: no directory has such
+// a name, so the path is not found (ResolveDirectory answers 3), as DOS
+// answers it.
 // Bytes 80h to FFh and blanks break no rule. The length and the .. above the
 // root are checked on the absolute form (MakeAbsolute).
 //

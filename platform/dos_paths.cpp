@@ -132,6 +132,9 @@ DosFailure ResolveCheckedDirectory(const Bytes& path, ResolvedPath& resolved) {
   if (IsFailure(rootFailure)) return rootFailure;
   resolved.namesRoot = absolute.empty();
   for (std::size_t i = 0; i + 1 < absolute.size(); ++i) {
+    // No directory is named with a wildcard, not even a host name typed in
+    // full that holds one.
+    if (HasWildcard(absolute[i])) return DosError(kDosPathNotFound);
     const std::uint32_t id = LookupInDirectory(table, absolute[i]);
     if (id == kNoEntry) return DosError(kDosPathNotFound);
     TableId child = kNoTable;

@@ -21,7 +21,8 @@ struct ResolvedPath {
 // name code (kDosInvalidName) for a path that breaks the rules of names for
 // `use` (including .. above the root and more than 129 characters once made
 // absolute), 15 for a drive that does not exist, and 3 (or what the host
-// answered) for a directory on the way that cannot be reached.
+// answered) for a directory on the way that cannot be reached or whose
+// name holds a wildcard.
 DosFailure ResolveDirectory(const Bytes& path, NameUse use, ResolvedPath& resolved);
 
 // ResolveDirectory for a path already found to keep the rules of names.

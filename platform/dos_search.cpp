@@ -28,7 +28,6 @@ struct Delivered {
   TableId directory = kNoTable;
   std::uint32_t entry = kNoEntry;
   HostFileInfo info;
-  int openedFd = -1;  // the match opened for reading and writing ahead of its open
 };
 
 Delivered lastDelivered;
@@ -36,41 +35,6 @@ std::uint64_t useClock = 0;
 // Never reset, so that a transfer area left from before a reset names no
 // snapshot made after it.
 std::uint32_t nextSnapshotId = 1;
-
-// Whether the match delivered last was opened for reading and writing as
-// the next step: while that holds, each match is opened as it is delivered.
-bool openAhead = false;
-
-// Lets go of a descriptor opened ahead that no open took.
-void DropOpenedAhead() {
-  if (lastDelivered.openedFd < 0) return;
-  HostClose(lastDelivered.openedFd);
-  lastDelivered.openedFd = -1;
-  openAhead = false;
-}
-
-// What the host says of a match, through an open for reading and writing
-// when that is likely to come next. The open refuses links (the listing
-// typed the entry a regular file; a link put there since is left to the
-// stat) and keeps its descriptor only for a file that the open would open
-// for reading and writing, that is one with a write permission bit.
-// Anything the open cannot settle is left to a stat.
-int Examine(int directoryFd, const DirTable& table, const DirEntry& entry, HostFileInfo& info, int& openedFd) {
-  openedFd = -1;
-  const char* name = HostNameOf(table, entry);
-  if (openAhead && entry.kind == HostKind::Regular && !entry.hidden) {
-    const int fd = HostOpenFileAt(directoryFd, name, HostAccess::ReadWrite, info, HostLinks::Refuse);
-    if (fd >= 0) {
-      if (info.writable) {
-        openedFd = fd;
-      } else {
-        HostClose(fd);
-      }
-      return 0;
-    }
-  }
-  return HostStatAt(directoryFd, name, info);
-}
 
 // The search state in the reserved bytes: mark, identifier, position, check.
 constexpr char kStateMark[4] = {'P', 'r', 'S', 0x1A};
@@ -200,7 +164,6 @@ Snapshot* FindSnapshot(std::uint32_t id) {
 // state pointing past it.
 std::uint16_t Deliver(Snapshot& snapshot, std::uint32_t position, char* record) {
   snapshot.lastUse = ++useClock;
-  DropOpenedAhead();
   lastDelivered.valid = false;
   const int fd = DirectoryFd(snapshot.table);
   if (fd < 0) return kDosNoMoreFiles;
@@ -209,8 +172,7 @@ std::uint16_t Deliver(Snapshot& snapshot, std::uint32_t position, char* record) 
     const std::uint32_t id = snapshot.entries[position++];
     DirEntry& entry = table.entries[id];
     HostFileInfo info;
-    int openedFd = -1;
-    if (entry.gone || Examine(fd, table, entry, info, openedFd) != 0) continue;
+    if (entry.gone || HostStatAt(fd, HostNameOf(table, entry), info) != 0) continue;
     const bool counts = info.kind == HostKind::Regular ||
                         (info.kind == HostKind::Directory && (snapshot.attribute & kAttributeDirectory) != 0);
     if (!counts) continue;
@@ -222,7 +184,7 @@ std::uint16_t Deliver(Snapshot& snapshot, std::uint32_t position, char* record) 
     found.dosName = DosNameOf(entry);
     WriteFindRecord(record, found);
     WriteState(record, snapshot.id, position);
-    lastDelivered = Delivered{true, snapshot.table, id, info, openedFd};
+    lastDelivered = Delivered{true, snapshot.table, id, info};
     return 0;
   }
   WriteState(record, snapshot.id, position);
@@ -260,17 +222,12 @@ std::uint16_t SearchNext(char* record) {
   return Deliver(*snapshot, position, record);
 }
 
-bool TakeDelivered(TableId directory, std::uint32_t entry, HostFileInfo& info, int& openedFd) {
-  openedFd = -1;
+bool TakeDelivered(TableId directory, std::uint32_t entry, HostFileInfo& info) {
   if (!lastDelivered.valid || lastDelivered.directory != directory || lastDelivered.entry != entry) return false;
   info = lastDelivered.info;
-  openedFd = lastDelivered.openedFd;
-  lastDelivered.openedFd = -1;
   lastDelivered.valid = false;
   return true;
 }
-
-void NoteDeliveredOpened(bool forReadingAndWriting) { openAhead = forReadingAndWriting; }
 
 std::uint32_t DeliveredEntryNamed(TableId directory, std::string_view part) {
   // Whether its stat was taken does not matter here: the entry's name and
@@ -288,7 +245,5 @@ std::uint32_t DeliveredEntryNamed(TableId directory, std::string_view part) {
 
 void ResetSearches() {
   snapshots.clear();
-  DropOpenedAhead();
   lastDelivered = Delivered{};
-  openAhead = false;
 }

@@ -48,18 +48,9 @@ std::uint16_t SearchNext(char* record);
 
 // What the host answered for the match that a search delivered last, once:
 // true when `entry` of `directory` is that match. The open that follows a
-// find in the scan takes this as its check that the file is a regular one,
-// made a moment before, instead of asking the host again. `openedFd` is
-// the descriptor of the match opened for reading and writing when the
-// search opened it already (-1 otherwise), which the caller then owns: a
-// search does so for every match once the match before was opened that way
-// right after its delivery (NoteDeliveredOpened), so that a scan that opens
-// what it finds asks the host once a file, and a descriptor no open takes
-// is closed at the next delivery.
-bool TakeDelivered(TableId directory, std::uint32_t entry, HostFileInfo& info, int& openedFd);
-
-// Tells the search how the match it delivered last was opened.
-void NoteDeliveredOpened(bool forReadingAndWriting);
+// find in the scan takes this as what the file was a moment before, instead
+// of asking the host again; it opens the file itself, at its own step.
+bool TakeDelivered(TableId directory, std::uint32_t entry, HostFileInfo& info);
 
 // The match that a search delivered last (its stat taken or not), when it
 // is an entry of `directory`, not gone, whose DOS name is `part` exactly,

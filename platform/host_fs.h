@@ -92,6 +92,16 @@ int HostStat(int fd, HostFileInfo& info);
 int HostOpenFileAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info,
                    HostLinks links = HostLinks::Follow);
 
+// Opens `name` inside `directoryFd` with the flags of HostOpenFileAt, never
+// following a link in the last part of the name (-ELOOP, unopened), and
+// without looking at what it opened: for a name that was found a regular
+// file a moment before. Whatever was put there since cannot make the open
+// wait (a FIFO opens at once, a socket refuses) or take a terminal; a
+// positioned read of a FIFO, socket or terminal fails (-ESPIPE), and a
+// directory refuses to be opened for writing or read (-EISDIR). Before
+// anything is written through the descriptor, HostStat must confirm it.
+int HostOpenFoundAt(int directoryFd, const char* name, HostAccess access);
+
 // Reads up to `count` bytes at byte `offset`, retrying short reads until the
 // count or the end of the file.
 HostTransfer HostReadAt(int fd, char* buffer, std::size_t count, std::int64_t offset);
@@ -110,16 +120,6 @@ int HostSetModified(int fd, std::int64_t seconds, std::int64_t nanoseconds);
 
 // Closes the descriptor. Linux releases it even when this fails.
 int HostClose(int fd);
-
-// Closes every descriptor in `fds` (which it sorts) and empties it: each
-// run of consecutive numbers in one call where the host can, one call a
-// descriptor where it cannot. Failures are not reported; this is for
-// descriptors of files that nothing was written to.
-void HostCloseAll(std::vector<int>& fds);
-
-// The number of descriptors the process may hold (its soft limit; SIZE_MAX
-// for none), or 0 when the host does not say.
-std::size_t HostDescriptorLimit();
 
 // Moves `fromName` in `fromDirectoryFd` to `toName` in `toDirectoryFd`,
 // never replacing an entry of the target name (-EEXIST then), atomically

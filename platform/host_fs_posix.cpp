@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -135,6 +134,15 @@ int HostOpenFileAt(int directoryFd, const char* name, HostAccess access, HostFil
   return fd;
 }
 
+int HostOpenFoundAt(int directoryFd, const char* name, HostAccess access) {
+  const int flags = OpenFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
+  int fd = -1;
+  do {
+    fd = openat(directoryFd, name, flags);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? Failed() : fd;
+}
+
 HostTransfer HostReadAt(int fd, char* buffer, std::size_t count, std::int64_t offset) {
   HostTransfer transfer;
   while (static_cast<std::size_t>(transfer.count) < count) {
@@ -186,31 +194,6 @@ int HostClose(int fd) {
   // could close a descriptor opened meanwhile.
   if (close(fd) == 0 || errno == EINTR) return 0;
   return Failed();
-}
-
-void HostCloseAll(std::vector<int>& fds) {
-  std::sort(fds.begin(), fds.end());
-  std::size_t first = 0;
-  while (first < fds.size()) {
-    std::size_t last = first;
-    while (last + 1 < fds.size() && fds[last + 1] == fds[last] + 1) ++last;
-    bool closed = false;
-#ifdef SYS_close_range
-    if (last > first) closed = syscall(SYS_close_range, fds[first], fds[last], 0) == 0;
-#endif
-    if (!closed) {
-      for (std::size_t i = first; i <= last; ++i) close(fds[i]);
-    }
-    first = last + 1;
-  }
-  fds.clear();
-}
-
-std::size_t HostDescriptorLimit() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > SIZE_MAX) return SIZE_MAX;
-  return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirectoryFd,

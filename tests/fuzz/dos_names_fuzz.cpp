@@ -47,15 +47,9 @@ void CheckRules(const Bytes& path) {
   const bool breaksSearch = BreaksNameRules(path, NameUse::Search);
   Require(breaksOpen || !breaksSearch);  // a search allows all that an open does, and more
   if (path.find('/') != Bytes::npos) Require(breaksOpen && breaksSearch);
-  if (!breaksSearch) {
-    const DosPath parsed = ParseDosPath(path);
-    for (std::size_t index = 0; index + 1 < parsed.parts.size(); ++index) {
-      Require(!HasWildcard(parsed.parts[index]));
-    }
-  }
   if (!breaksOpen) {
     const DosPath parsed = ParseDosPath(path);
-    for (const Bytes& part : parsed.parts) Require(!HasWildcard(part));
+    if (!parsed.parts.empty()) Require(!HasWildcard(parsed.parts.back()));
   }
 }
 

@@ -106,9 +106,11 @@ TEST(DosNames, NameRulesByTable) {
       {"C:\\PICS\\CA?.*", search, false},
       {"C:\\PICS\\*.GIF", open, true},
       {"C:\\PICS\\CA?.GIF", open, true},
-      {"C:\\P*\\CAR.GIF", search, true},
-      {"C:\\P?CS\\CAR.GIF", open, true},
-      {"C:\\PICS*\\", search, true},  // the last part is the empty one
+      // A wildcard before the last part names no directory that exists, so
+      // the path is not found rather than refused.
+      {"C:\\P*\\CAR.GIF", search, false},
+      {"C:\\P?CS\\CAR.GIF", open, false},
+      {"C:\\PICS*\\", search, false},
       // Dot rules.
       {"C:\\PICS\\.\\CAR.GIF", open, false},
       {"..\\CAR.GIF", open, false},

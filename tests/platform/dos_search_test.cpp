@@ -109,6 +109,9 @@ TEST(DosSearch, TheResultCodes) {
       {"D:\\..\\*.*", 3},
       {"D:\\\\*.GIF", 3},
       {"Q:\\*.GIF", 3},
+      {"D:\\S*\\*.*", 3},  // no directory has a wildcard in its name
+      {"D:\\S?B\\A.GIF", 3},
+      {"D:\\SU*\\", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spec);

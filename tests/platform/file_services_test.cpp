@@ -80,21 +80,19 @@ TEST_F(FileServices, AWriteOfNothingStampsTheFileToo) {
   EXPECT_GE(ModifiedAt(dir.At("EMPTY.GIF")), before - 1);
 }
 
-TEST_F(FileServices, AShortWriteStampsTheFileAndOneThatTookNothingDoesNot) {
-  for (const auto& [count, stamped] : std::vector<std::pair<std::int32_t, bool>>{{4, true}, {1, false}}) {
+// A write that went in only in part is a failed write: the file keeps its
+// stamp, as it does when the write took nothing.
+TEST_F(FileServices, AWriteThatWentInOnlyInPartLeavesTheStampAsItWas) {
+  for (const std::int32_t count : {4, 1}) {
     SCOPED_TRACE(count);
     dir.WriteFile("A.GIF", "wxyz");
     SetOld(dir.At("A.GIF"));
     OpenFile("D:\\A.GIF", 1);
     PlantFault(FaultPoint::Write, 0);  // a short write: half of the bytes
-    EXPECT_EQ(ErrorOf([&] { WriteAt(1, 1, "ABCD", count); }), kErrDiskFull);
-    const time_t before = time(nullptr);
+    EXPECT_EQ(ErrorOf([&] { WriteAt(1, 1, "wxyz", count); }), kErrDiskFull);
     CloseFile(1);
-    if (stamped) {
-      EXPECT_GE(ModifiedAt(dir.At("A.GIF")), before - 1);
-    } else {
-      EXPECT_EQ(ModifiedAt(dir.At("A.GIF")), kLongAgo);
-    }
+    EXPECT_EQ(ModifiedAt(dir.At("A.GIF")), kLongAgo);
+    EXPECT_EQ(dir.ReadFile("A.GIF"), "wxyz");
   }
 }
 
@@ -130,9 +128,9 @@ int OpenDescriptors() {
   return count;
 }
 
-// A scan opens each file it finds, which the search may answer ahead: the
-// files opened must behave exactly as files opened alone, and nothing may
-// stay open once the search has ended.
+// A scan opens each file it finds, trusting what the search saw of it a
+// moment before: the files opened must behave exactly as files opened
+// alone, and nothing may stay open once the search has ended.
 TEST_F(FileServices, FilesOpenedAsTheyAreFoundBehaveAsFilesOpenedAlone) {
   dir.WriteFile("outside.gif", "GIF87a through a link");
   for (const char* name : {"A.GIF", "B.GIF", "D.GIF", "F.GIF", "G.GIF"}) dir.WriteFile(name, std::string("GIF89a ") + name);
@@ -160,29 +158,73 @@ TEST_F(FileServices, FilesOpenedAsTheyAreFoundBehaveAsFilesOpenedAlone) {
                                               "G.GIF=GIF89a G.GIF"}));
   EXPECT_EQ(ModifiedAt(dir.At("C.GIF")), kLongAgo);
   EXPECT_EQ(dir.ReadFile("outside.gif"), "GIF87a through a link");
-  CloseAllFiles();  // and with them the descriptors whose close was put off
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
-// The host descriptors of files closed unwritten are closed in batches: a
-// long run of opens and closes holds only a few at any time.
-TEST_F(FileServices, ClosedFilesHoldNoMoreThanABatchOfDescriptors) {
-  if (HostDescriptorLimit() < 256) GTEST_SKIP() << "too few descriptors allowed for batches";
+// A closed file holds no descriptor on the host, written or not: another
+// program sees at most the one file that is open.
+TEST_F(FileServices, AClosedFileHoldsNoDescriptor) {
   dir.WriteFile("A.GIF", "a");
-  ReadThroughDos("D:\\A.GIF");
-  CloseAllFiles();
+  ReadThroughDos("D:\\A.GIF");  // the directory is open from here on
   const int before = OpenDescriptors();
-  int most = 0;
-  for (int i = 0; i < 200; ++i) {
+  TransferArea area;
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(FindFirstIn(area, "D:\\?.GIF"), 0);
     OpenFile("D:\\A.GIF", 1);
+    EXPECT_EQ(OpenDescriptors(), before + 1);
+    if (i % 2 == 1) WriteAt(1, 1, "a", 1);
     CloseFile(1);
-    EXPECT_EQ(FreeFileNumber(), 1);
-    most = std::max(most, OpenDescriptors() - before);
+    EXPECT_EQ(OpenDescriptors(), before);
   }
-  EXPECT_LE(most, 32);
-  EXPECT_GE(most, 1) << "a long run of closes is batched";
-  CloseAllFiles();
-  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// What takes a found file's place between the search and the open is
+// never written, and nothing of it makes the scan wait.
+TEST_F(FileServices, WhatTookAFoundFilesPlaceIsNeverWritten) {
+  enum class Swap { LostItsWriteBits, Fifo, Directory };
+  for (const Swap swap : {Swap::LostItsWriteBits, Swap::Fifo, Swap::Directory}) {
+    SCOPED_TRACE(static_cast<int>(swap));
+    dir.WriteFile("A.GIF", "GIF89a");
+    SetOld(dir.At("A.GIF"));
+    TransferArea area;
+    ASSERT_EQ(FindFirstIn(area, "D:\\A.GIF"), 0);
+    switch (swap) {
+      case Swap::LostItsWriteBits: ASSERT_EQ(chmod(dir.At("A.GIF").c_str(), 0444), 0); break;
+      case Swap::Fifo:
+        ASSERT_EQ(unlink(dir.At("A.GIF").c_str()), 0);
+        ASSERT_EQ(mkfifo(dir.At("A.GIF").c_str(), 0666), 0);
+        break;
+      case Swap::Directory:
+        ASSERT_EQ(unlink(dir.At("A.GIF").c_str()), 0);
+        ASSERT_EQ(mkdir(dir.At("A.GIF").c_str(), 0755), 0);
+        break;
+    }
+    const std::int16_t openError = ErrorOf([] { OpenFile("D:\\A.GIF", 1); });
+    char buffer[11];
+    const std::int16_t readError = ErrorOf([&] { ReadAt(1, 1, buffer, 11); });
+    const std::int16_t writeError = ErrorOf([&] { WriteAt(1, 1, "GIF87a", 6); });
+    ErrorOf([] { CloseFile(1); });
+    switch (swap) {
+      case Swap::LostItsWriteBits:
+        EXPECT_EQ(openError, 0);
+        EXPECT_EQ(readError, 0);
+        EXPECT_EQ(writeError, kErrPathFileAccess) << "read-only as DOS sees it, even for root";
+        EXPECT_EQ(dir.ReadFile("A.GIF"), "GIF89a");
+        EXPECT_EQ(ModifiedAt(dir.At("A.GIF")), kLongAgo);
+        ASSERT_EQ(unlink(dir.At("A.GIF").c_str()), 0);
+        break;
+      case Swap::Fifo:
+        EXPECT_NE(readError, 0);
+        EXPECT_NE(writeError, 0);
+        ASSERT_EQ(unlink(dir.At("A.GIF").c_str()), 0);
+        break;
+      case Swap::Directory:
+        EXPECT_EQ(openError, kErrPathFileAccess) << "as a directory named in the open";
+        ASSERT_EQ(rmdir(dir.At("A.GIF").c_str()), 0);
+        break;
+    }
+  }
 }
 
 TEST_F(FileServices, WhatTheOpenRaises) {
@@ -203,6 +245,8 @@ TEST_F(FileServices, WhatTheOpenRaises) {
       {"D:\\NONE.GIF", kErrFileNotFound},
       {"D:\\NODIR\\A.GIF", kErrPathNotFound},
       {"D:\\A.GIF\\X.GIF", kErrPathNotFound},
+      {"D:\\S*\\A.GIF", kErrPathNotFound},  // a wildcard names no directory
+      {"D:\\S?B\\A.GIF", kErrPathNotFound},
       {"D:\\SUB\\", kErrFileNotFound},
       {"D:\\SUB", kErrPathFileAccess},  // a directory: access denied, as DOS answers
       {"D:\\", kErrPathFileAccess},

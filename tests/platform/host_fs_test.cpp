@@ -86,6 +86,26 @@ TEST_F(HostFs, AnOpenThatRefusesLinksLeavesThemUnopened) {
   EXPECT_EQ(HostClose(file), 0);
 }
 
+// What may have taken a found file's place by the time it is opened: none
+// of it makes the open or the read wait, and none of it reads as a file.
+TEST_F(HostFs, AnOpenOfAFoundNameNeverWaitsAndAReadTellsWhatIsNoFile) {
+  ASSERT_EQ(mkfifo(dir.At("fifo").c_str(), 0666), 0);
+  dir.MakeDir("dir");
+  dir.WriteFile("file", "content");
+  ASSERT_EQ(symlink("file", dir.At("link").c_str()), 0);
+  const int fifo = HostOpenFoundAt(fd, "fifo", HostAccess::ReadWrite);
+  ASSERT_GE(fifo, 0) << "a FIFO without a writer opens at once";
+  char buffer[11];
+  EXPECT_EQ(HostReadAt(fifo, buffer, sizeof buffer, 0).error, ESPIPE);
+  EXPECT_EQ(HostClose(fifo), 0);
+  EXPECT_EQ(HostOpenFoundAt(fd, "dir", HostAccess::ReadWrite), -EISDIR);
+  EXPECT_EQ(HostOpenFoundAt(fd, "link", HostAccess::ReadWrite), -ELOOP);
+  const int file = HostOpenFoundAt(fd, "file", HostAccess::ReadOnly);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(HostReadAt(file, buffer, sizeof buffer, 0).count, 7);
+  EXPECT_EQ(HostClose(file), 0);
+}
+
 TEST_F(HostFs, StatFollowsLinksAndSeesWritePermission) {
   dir.WriteFile("file", "12345");
   ASSERT_EQ(chmod(dir.At("file").c_str(), 0444), 0);

@@ -71,6 +71,7 @@ TEST_F(Rename, AnotherDriveIsRefusedAndNothingIsCopied) {
 TEST_F(Rename, WhatElseTheRenameRaises) {
   dir.WriteFile("PICS/CAR.GIF", "car");
   dir.MakeDir("PICS/SUB");
+  dir.MakeDir("SV*");  // a host name that no DOS path reaches
   struct Case {
     const char* from;
     const char* to;
@@ -82,6 +83,8 @@ TEST_F(Rename, WhatElseTheRenameRaises) {
       {"D:\\NODIR\\CAR.GIF", "D:\\SVGA\\CAR.GIF", kErrPathNotFound},
       {"D:\\PICS\\CAR.GIF", "D:\\SVGA\\*.GIF", kErrBadFileName},
       {"D:\\PICS\\*.GIF", "D:\\SVGA\\CAR.GIF", kErrBadFileName},
+      {"D:\\PICS\\CAR.GIF", "D:\\SV*\\CAR.GIF", kErrPathNotFound},  // a wildcard names no directory
+      {"D:\\PI?S\\CAR.GIF", "D:\\SVGA\\CAR.GIF", kErrPathNotFound},
       {"D:\\PICS\\CAR.GIF", "D:\\SVGA\\C+R.GIF", kErrBadFileName},
       {"D:\\PICS\\CAR.GIF", "D:\\SVGA/CAR.GIF", kErrBadFileName},
       {"D:\\PICS\\CAR.GIF", "Q:\\SVGA\\CAR.GIF", kErrDeviceUnavailable},
