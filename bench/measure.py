@@ -284,7 +284,7 @@ def main():
         note_commands("plain", n, [pruvo, floor])
         walls, cpus = paired_run([pruvo, floor], keys, warmup, runs)
         medians[("plain", n)] = statistics.median(walls[0])
-        record("plain", n, "plain scan", "pruvo", walls[0], cpus[0], "floor", walls[1], cpus[1], 1.2)
+        record("plain", n, "plain scan", "pruvo", walls[0], cpus[0], "floor", walls[1], cpus[1], 1.1)
         if n <= 100000:
             names = os.path.join(data, f"names-{n}.txt")
             with open(names, "w") as listing:
