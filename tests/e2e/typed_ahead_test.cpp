@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "tests/support/e2e.h"
@@ -13,22 +11,6 @@
 #include "tests/support/pty.h"
 
 namespace {
-
-// What the terminal still holds for its next reader, read without waiting.
-std::string LeftOnTheTerminal(int slave) {
-  termios mode{};
-  tcgetattr(slave, &mode);
-  cfmakeraw(&mode);
-  mode.c_cc[VMIN] = 0;
-  mode.c_cc[VTIME] = 0;
-  tcsetattr(slave, TCSANOW, &mode);
-  std::string left;
-  char chunk[64];
-  for (ssize_t count; (count = read(slave, chunk, sizeof chunk)) > 0;) {
-    left.append(chunk, static_cast<std::size_t>(count));
-  }
-  return left;
-}
 
 // The terminal is cooked, so a line not yet ended is not counted as input:
 // wait for the echo of the last key typed instead.
@@ -92,7 +74,7 @@ TEST(TypedAhead, KeysTheScanDoesNotTakeStayOnTheTerminal) {
     std::string expected = BannerText() + ReportLineText("A.GIF", "VGA");
     if (c.reported == 2) expected += ReportLineText("B.GIF", "EGA");
     EXPECT_EQ(logs.ReadFile("run.log"), expected);
-    EXPECT_EQ(LeftOnTheTerminal(pty.slave), c.left);
+    EXPECT_EQ(TakeQueuedInput(pty.slave), c.left);
     ClosePty(pty);
   }
 }
