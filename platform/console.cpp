@@ -191,7 +191,10 @@ void ConsoleFlush() {
   // The signal's handler runs again, now with nothing in its way: it writes
   // what is still held and ends the program.
   const int deferred = held.deferredSignal;
-  if (deferred != 0) raise(deferred);
+  if (deferred != 0) {
+    held.deferredSignal = 0;
+    raise(deferred);
+  }
 }
 
 bool ConsoleHoldsOutput() { return held.length != 0; }
