@@ -207,7 +207,7 @@ TEST(ConsoleRedirected, AnEndingSignalWritesWhatIsHeld) {
       {"SIGINT", [] { raise(SIGINT); }, SIGINT},
       {"SIGQUIT", [] { raise(SIGQUIT); }, SIGQUIT},
       {"abort", [] { abort(); }, SIGABRT},
-      {"a crash signal sent by kill", [] { kill(getpid(), SIGSEGV); }, SIGSEGV},
+      {"a crash signal sent by kill", [] { kill(getpid(), SIGILL); }, SIGILL},
   };
   for (const EndingSignalCase& row : cases) {
     SCOPED_TRACE(row.name);
