@@ -28,16 +28,29 @@ std::string PictureName(int serial) {
   return name;
 }
 
+std::string ProcText(pid_t process, const char* name) {
+  std::ifstream file("/proc/" + std::to_string(process) + "/" + name);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 // True once the process sits in read(2) on its standard input, as
 // /proc/<pid>/syscall shows it (the call's number, then its first argument).
+// Where that file is closed to us, a sleeping process after its last move
+// has to do.
 bool WaitUntilReadingStandardInput(pid_t process) {
-  const std::string path = "/proc/" + std::to_string(process) + "/syscall";
   const std::string reading = std::to_string(SYS_read) + " 0x0 ";
   for (int attempt = 0; attempt < 10000; ++attempt) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    if (text.str().rfind(reading, 0) == 0) return true;
+    const std::string call = ProcText(process, "syscall");
+    if (call.rfind(reading, 0) == 0) return true;
+    if (call.empty()) {
+      const std::string stat = ProcText(process, "stat");
+      const std::size_t nameEnd = stat.rfind(')');
+      if (nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'S') {
+        return true;
+      }
+    }
     timespec pause{0, 1000000L};
     nanosleep(&pause, nullptr);
   }
