@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 
 #include "platform/run_time_error.h"
 
@@ -14,7 +16,7 @@ namespace {
 
 // Redirected output is written in pieces of this size, so that a long scan
 // into a file or pipe costs one write per piece rather than one per line.
-constexpr std::size_t kRedirectedBufferSize = 64 * 1024;
+constexpr std::size_t kHeldSize = 64 * 1024;
 
 const char kLineEnd[] = "\r\n";
 
@@ -22,30 +24,62 @@ struct ConsoleState {
   ConsoleSink sink = ConsoleSink::StandardOutput;
   bool terminal = false;
   int column = 1;
-  std::string pending;   // bytes for standard output not written yet
   std::string captured;  // everything written under ConsoleSink::Capture
-  bool outputLost = false;
 };
 
 ConsoleState console;
 
+// The bytes for standard output not written yet. The handler of an ending
+// signal writes them (ConsoleWriteHeld), so they live in a fixed array and
+// the counts are single sig_atomic_t stores: bytes [written, length) are
+// held, and a byte is counted only once it is in place.
+struct HeldOutput {
+  char bytes[kHeldSize];
+  volatile sig_atomic_t length = 0;
+  volatile sig_atomic_t written = 0;
+  volatile sig_atomic_t writing = 0;         // ConsoleFlush is in its write
+  volatile sig_atomic_t deferredSignal = 0;  // an ending signal that came then
+  volatile sig_atomic_t lost = 0;            // the output cannot be written
+};
+
+HeldOutput held;
+
 // A failed write (a closed pipe, a full disk) is not the program's failure:
-// the rest of the output is dropped and the program carries on.
-void WriteToStandardOutput(const char* data, std::size_t size) {
-  while (size > 0 && !console.outputLost) {
-    const ssize_t written = write(STDOUT_FILENO, data, size);
-    if (written > 0) {
-      data += written;
-      size -= static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+// the rest of the output is dropped and the program carries on. Uses write
+// and poll only, so a signal handler may call it. Stops early, under
+// `stopForSignal`, once an ending signal was deferred.
+enum class SignalStop { Yes, No };
+
+void WriteHeld(SignalStop stopForSignal) {
+  while (held.written < held.length && held.lost == 0) {
+    const ssize_t count = write(STDOUT_FILENO, held.bytes + held.written,
+                                static_cast<std::size_t>(held.length - held.written));
+    if (count > 0) {
+      held.written = held.written + static_cast<sig_atomic_t>(count);
+    } else if (count < 0 && errno == EINTR) {
+      // The signal's handler ran; the loop test below decides.
+    } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Someone left our output descriptor non-blocking: wait until it drains.
       pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-      if (poll(&ready, 1, -1) < 0 && errno != EINTR) console.outputLost = true;
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) held.lost = 1;
     } else {
-      console.outputLost = true;
+      held.lost = 1;
     }
+    if (stopForSignal == SignalStop::Yes && held.deferredSignal != 0) return;
+  }
+}
+
+void Hold(const char* data, std::size_t size) {
+  while (size > 0) {
+    const std::size_t used = static_cast<std::size_t>(held.length);
+    const std::size_t piece = std::min(size, kHeldSize - used);
+    std::memcpy(held.bytes + used, data, piece);
+    // The bytes are in place before a handler can see them counted.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    held.length = static_cast<sig_atomic_t>(used + piece);
+    data += piece;
+    size -= piece;
+    if (static_cast<std::size_t>(held.length) == kHeldSize) ConsoleFlush();
   }
 }
 
@@ -54,8 +88,7 @@ void Emit(const char* data, std::size_t size) {
     console.captured.append(data, size);
     return;
   }
-  console.pending.append(data, size);
-  if (!console.terminal && console.pending.size() >= kRedirectedBufferSize) ConsoleFlush();
+  Hold(data, size);
 }
 
 void Emit(const std::string& bytes) { Emit(bytes.data(), bytes.size()); }
@@ -81,6 +114,7 @@ std::size_t RoomOnLine() { return static_cast<std::size_t>(kScreenWidth + 1 - co
 void ConsoleStart(ConsoleSink sink) {
   ConsoleFlush();
   console = ConsoleState{};
+  held.lost = 0;
   console.sink = sink;
   if (sink == ConsoleSink::StandardOutput) {
     console.terminal = isatty(STDOUT_FILENO) == 1;
@@ -146,9 +180,31 @@ int ConsoleColumn() { return console.column; }
 bool ConsoleIsTerminal() { return console.sink == ConsoleSink::StandardOutput && console.terminal; }
 
 void ConsoleFlush() {
-  if (console.pending.empty()) return;
-  WriteToStandardOutput(console.pending.data(), console.pending.size());
-  console.pending.clear();
+  if (held.length == 0) return;
+  held.writing = 1;
+  WriteHeld(SignalStop::Yes);
+  if (held.deferredSignal == 0) {
+    held.length = 0;
+    held.written = 0;
+  }
+  held.writing = 0;
+  // The signal's handler runs again, now with nothing in its way: it writes
+  // what is still held and ends the program.
+  const int deferred = held.deferredSignal;
+  if (deferred != 0) {
+    held.deferredSignal = 0;
+    raise(deferred);
+  }
 }
+
+bool ConsoleHoldsOutput() { return held.length != 0; }
+
+bool ConsoleDeferEnding(int signalNumber) {
+  if (held.writing == 0) return false;
+  if (held.deferredSignal == 0) held.deferredSignal = signalNumber;
+  return true;
+}
+
+void ConsoleWriteHeld() { WriteHeld(SignalStop::No); }
 
 const std::string& ConsoleCaptured() { return console.captured; }

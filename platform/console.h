@@ -13,8 +13,12 @@
 // code page 437 glyph in UTF-8; each line is written as it ends.
 // Standard output not a terminal: the bytes exactly as printed, no escape
 // sequences; reset and clear write nothing; a move to the right writes blanks;
-// a wrap at column 80 writes CR LF. Output is fully buffered then.
-// Either way, ConsoleFlush runs before every wait and on every way out.
+// a wrap at column 80 writes CR LF. Output is fully buffered then: one write
+// per 64 KiB.
+// Either way, what is held is written before every read that can wait
+// (ConsoleFlush) and on every way out: the normal ends flush, and the
+// handlers of the ending signals (platform/ending_signals.h) write it with
+// ConsoleWriteHeld.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +67,19 @@ bool ConsoleIsTerminal();
 
 // Writes whatever is buffered.
 void ConsoleFlush();
+
+// True when bytes for standard output are held, not written yet.
+bool ConsoleHoldsOutput();
+
+// For the handler of a signal that ends the program; both async-signal-safe.
+// ConsoleDeferEnding: true when the signal came while ConsoleFlush was
+// writing; the signal is noted, and ConsoleFlush raises it again once its
+// write is done, so no byte is written twice and none is skipped. The
+// handler then returns at once. Otherwise false, and the handler may call
+// ConsoleWriteHeld, which writes what is held with write(2). A signal that
+// comes in the middle of a print finds the bytes counted so far, whole.
+bool ConsoleDeferEnding(int signalNumber);
+void ConsoleWriteHeld();
 
 // Everything written so far under ConsoleSink::Capture, as it would reach a
 // redirected standard output.

@@ -5,20 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
-#include <iterator>
 
 namespace {
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr std::size_t kEndingSignalCount = std::size(kEndingSignals);
 
 // Everything here is read by signal handlers: plain data, written before
 // the handlers can run or as a single sig_atomic_t.
 termios originalMode{};
 volatile sig_atomic_t originalNoted = 0;
 volatile sig_atomic_t modeSwitched = 0;
-struct sigaction previousActions[kEndingSignalCount];
 bool handlersInstalled = false;
 
 // A terminal that is not our controlling terminal has no foreground job
@@ -36,24 +30,6 @@ void SwitchMode() {
   mode.c_cc[VMIN] = 0;
   mode.c_cc[VTIME] = 0;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0) modeSwitched = 1;
-}
-
-bool IsFault(int signalNumber) {
-  return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE ||
-         signalNumber == SIGILL;
-}
-
-void OnEndingSignal(int signalNumber, siginfo_t* info, void*) {
-  TerminalModeRestore();
-  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
-    if (kEndingSignals[i] == signalNumber) sigaction(signalNumber, &previousActions[i], nullptr);
-  }
-  // A fault that the processor raised (si_code above 0) comes again when the
-  // handler returns and the instruction runs once more, reaching the previous
-  // action with its true details. Anything else, a fault sent by kill
-  // included, must be sent again.
-  const bool faultComesAgain = IsFault(signalNumber) && info != nullptr && info->si_code > 0;
-  if (!faultComesAgain) raise(signalNumber);
 }
 
 void InstallStopHandler();
@@ -102,15 +78,6 @@ void InstallSimpleHandler(int signalNumber, void (*handler)(int)) {
 void InstallStopHandler() { InstallSimpleHandler(SIGTSTP, OnStopSignal); }
 
 void InstallHandlers() {
-  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
-    const int signalNumber = kEndingSignals[i];
-    if (Ignored(signalNumber)) continue;
-    struct sigaction action{};
-    action.sa_sigaction = OnEndingSignal;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    sigaction(signalNumber, &action, &previousActions[i]);
-  }
   if (!Ignored(SIGTSTP)) InstallStopHandler();
   InstallSimpleHandler(SIGCONT, OnContinueSignal);
 }

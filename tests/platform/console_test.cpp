@@ -1,13 +1,17 @@
 #include "platform/console.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/ending_signals.h"
 #include "platform/run_time_error.h"
 #include "tests/support/pty.h"
 
@@ -182,6 +186,96 @@ TEST(ConsoleRedirected, AReaderThatGoesAwayDoesNotKillTheProgram) {
   }, /*closeReader=*/true);
   EXPECT_TRUE(run.end.exited) << "killed by signal " << run.end.signal;
   EXPECT_EQ(run.end.code, 0);
+}
+
+std::string NumberedLines(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) lines += "line " + std::to_string(i) + kCrLf;
+  return lines;
+}
+
+struct EndingSignalCase {
+  const char* name;
+  std::function<void()> end;
+  int signal;
+};
+
+TEST(ConsoleRedirected, AnEndingSignalWritesWhatIsHeld) {
+  const std::vector<EndingSignalCase> cases = {
+      {"SIGTERM", [] { raise(SIGTERM); }, SIGTERM},
+      {"SIGHUP", [] { raise(SIGHUP); }, SIGHUP},
+      {"SIGINT", [] { raise(SIGINT); }, SIGINT},
+      {"SIGQUIT", [] { raise(SIGQUIT); }, SIGQUIT},
+      {"abort", [] { abort(); }, SIGABRT},
+      {"a crash signal sent by kill", [] { kill(getpid(), SIGILL); }, SIGILL},
+  };
+  for (const EndingSignalCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t pid = ForkChild([&]() {
+      dup2(pipeEnds[1], STDOUT_FILENO);
+      close(pipeEnds[0]);
+      close(pipeEnds[1]);
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      ConsoleStart();
+      EndingSignalsStart();
+      for (int i = 0; i < 100; ++i) ConsolePrintLine("line " + std::to_string(i));
+      ConsolePrint("and a line not ended");
+      row.end();
+      return 3;
+    });
+    close(pipeEnds[1]);
+    const std::string output = ReadUntilHangup(pipeEnds[0]);
+    close(pipeEnds[0]);
+    const ChildEnd end = WaitChild(pid);
+    EXPECT_FALSE(end.exited) << "exit code " << end.code;
+    EXPECT_EQ(end.signal, row.signal);
+    EXPECT_EQ(output, NumberedLines(100) + "and a line not ended");
+  }
+}
+
+TEST(ConsoleRedirected, ASignalAtAnyMomentLeavesEveryByteWrittenOnce) {
+  // Half the rounds stop reading first, so that the signal finds the console
+  // in a write that waits for the pipe to drain.
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t pid = ForkChild([&]() {
+      dup2(pipeEnds[1], STDOUT_FILENO);
+      close(pipeEnds[0]);
+      close(pipeEnds[1]);
+      ConsoleStart();
+      EndingSignalsStart();
+      for (int i = 0;; ++i) ConsolePrintLine("line " + std::to_string(i));
+      return 3;
+    });
+    close(pipeEnds[1]);
+    const std::size_t before = 20000 + static_cast<std::size_t>(round) * 23456;
+    std::string output;
+    char chunk[4096];
+    while (output.size() < before) {
+      const ssize_t count = read(pipeEnds[0], chunk, sizeof chunk);
+      if (count <= 0) break;
+      output.append(chunk, static_cast<std::size_t>(count));
+    }
+    if (round % 2 == 1) {
+      timespec pause{0, 20000000L};
+      nanosleep(&pause, nullptr);
+    }
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    output += ReadUntilHangup(pipeEnds[0]);
+    close(pipeEnds[0]);
+    const ChildEnd end = WaitChild(pid);
+    EXPECT_EQ(end.signal, SIGTERM);
+    ASSERT_GE(output.size(), before);
+    std::string expected;
+    for (int i = 0; expected.size() < output.size(); ++i) expected += "line " + std::to_string(i) + kCrLf;
+    EXPECT_TRUE(expected.compare(0, output.size(), output) == 0)
+        << "not the printed bytes, each once: " << output.size() << " bytes";
+  }
 }
 
 TEST(ConsoleTerminal, SendsOnlyItsOwnSequences) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/key_sequences.h"
 #include "platform/process.h"
 #include "tests/support/pty.h"
@@ -167,6 +170,101 @@ TEST(KeyboardRedirected, ReadsOneBytePerPollAndEndsAtTheEnd) {
   for (const RedirectedCase& row : cases) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(PollUntilEnd(row.setUpInput), row.polls);
+  }
+}
+
+// Runs a child that prints a line, polls once and, on the test's word,
+// prints another line and ends: standard output a pipe, standard input a
+// pipe (idle until the test gives it a byte, or already holding one) or a
+// regular file.
+enum class InputState { IdlePipe, PipeWithAByte, RegularFile };
+
+struct HeldCase {
+  const char* name;
+  InputState input;
+  bool writtenBeforeTheRead;  // the first line arrives before the poll's byte
+};
+
+TEST(KeyboardRedirected, WritesHeldOutputBeforeAReadThatWaitsAndOnlyThen) {
+  const std::vector<HeldCase> cases = {
+      {"an idle pipe", InputState::IdlePipe, true},
+      {"a pipe that holds the byte", InputState::PipeWithAByte, false},
+      {"a regular file", InputState::RegularFile, false},
+  };
+  for (const HeldCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    int output[2];
+    int input[2];
+    int results[2];
+    int commands[2];
+    ASSERT_EQ(pipe(output), 0);
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(results), 0);
+    ASSERT_EQ(pipe(commands), 0);
+    if (row.input == InputState::PipeWithAByte) {
+      ASSERT_EQ(write(input[1], "k", 1), 1);
+    }
+    char inputPath[] = "/tmp/pruvo-keys-XXXXXX";
+    if (row.input == InputState::RegularFile) {
+      const int file = mkstemp(inputPath);
+      ASSERT_GE(file, 0);
+      ASSERT_EQ(write(file, "k", 1), 1);
+      close(file);
+    }
+    const pid_t pid = ForkChild([&]() {
+      dup2(output[1], STDOUT_FILENO);
+      if (row.input == InputState::RegularFile) {
+        const int file = open(inputPath, O_RDONLY);
+        dup2(file, STDIN_FILENO);
+        close(file);
+      } else {
+        dup2(input[0], STDIN_FILENO);
+      }
+      close(output[0]);
+      close(output[1]);
+      close(input[0]);
+      close(input[1]);
+      ConsoleStart();
+      KeyboardStart();
+      ConsolePrintLine("first");
+      SendMessage(results[1], PollKey());
+      char go = 0;
+      if (read(commands[0], &go, 1) != 1) return 4;
+      ConsolePrintLine("second");
+      ConsoleFlush();
+      return 0;
+    });
+    close(output[1]);
+    close(input[0]);
+    close(results[1]);
+    close(commands[0]);
+    if (row.input == InputState::IdlePipe) {
+      std::string arrived;
+      pollfd ready{output[0], POLLIN, 0};
+      if (poll(&ready, 1, 5000) == 1) {
+        char chunk[64];
+        const ssize_t count = read(output[0], chunk, sizeof chunk);
+        if (count > 0) arrived.assign(chunk, static_cast<std::size_t>(count));
+      }
+      EXPECT_EQ(arrived, "first\r\n") << "while the poll waits";
+      ASSERT_EQ(write(input[1], "k", 1), 1);
+    }
+    std::string key;
+    EXPECT_TRUE(ReceiveMessage(results[0], key));
+    EXPECT_EQ(key, "k");
+    if (row.input != InputState::IdlePipe) {
+      int queued = -1;
+      ASSERT_EQ(ioctl(output[0], FIONREAD, &queued), 0);
+      EXPECT_EQ(queued, 0) << "the poll did not wait, so the line stays held";
+    }
+    ASSERT_EQ(write(commands[1], "g", 1), 1);
+    const std::string rest = ReadUntilHangup(output[0]);
+    EXPECT_EQ(rest, row.writtenBeforeTheRead ? "second\r\n" : "first\r\nsecond\r\n");
+    const ChildEnd end = WaitChild(pid);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
+    for (const int fd : {output[0], input[1], results[0], commands[1]}) close(fd);
+    if (row.input == InputState::RegularFile) unlink(inputPath);
   }
 }
 
@@ -360,6 +458,36 @@ TEST(KeyboardTerminal, PollsOneKeyPerCallWithoutWaiting) {
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0);
   EXPECT_TRUE(SameMode(child.Mode(), child.before));
+}
+
+struct TypedAheadCase {
+  const char* name;
+  std::string typed;
+  std::vector<std::string> polls;
+  std::string left;  // what the terminal still holds after the program
+};
+
+TEST(KeyboardTerminal, KeysNotPolledStayInTheTerminal) {
+  const std::vector<TypedAheadCase> cases = {
+      {"letters", "abcdefgh", {"a", "b", "c"}, "defgh"},
+      {"a cursor key, whole", "\x1b[Cxyz", {Scan(0x4D)}, "xyz"},
+      {"F5, whole", "\x1b[15~z", {Scan(0x3F)}, "z"},
+      {"an unknown sequence, dropped whole", "\x1b[99~qr", {"", "q"}, "r"},
+      {"no poll", "pq", {}, "pq"},
+  };
+  for (const TypedAheadCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    KeyboardChild child;
+    ASSERT_NO_FATAL_FAILURE(child.Start());
+    ASSERT_NO_FATAL_FAILURE(child.Type(row.typed));
+    for (const std::string& expected : row.polls) EXPECT_EQ(child.Command('p'), expected);
+    ChildEnd end;
+    ASSERT_NO_FATAL_FAILURE(child.Quit(end));
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_TRUE(SameMode(child.Mode(), child.before));
+    EXPECT_EQ(TakeQueuedInput(child.pty.slave), row.left);
+  }
 }
 
 struct EndingCase {

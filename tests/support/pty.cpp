@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -127,6 +128,21 @@ bool WaitForQueuedInput(int slave, int count) {
     nanosleep(&pause, nullptr);
   }
   return false;
+}
+
+std::string TakeQueuedInput(int slave) {
+  termios mode{};
+  tcgetattr(slave, &mode);
+  cfmakeraw(&mode);
+  mode.c_cc[VMIN] = 0;
+  mode.c_cc[VTIME] = 0;
+  tcsetattr(slave, TCSANOW, &mode);
+  std::string queued;
+  char chunk[64];
+  for (ssize_t count; (count = read(slave, chunk, sizeof chunk)) > 0;) {
+    queued.append(chunk, static_cast<std::size_t>(count));
+  }
+  return queued;
 }
 
 void SendMessage(int fd, const std::string& message) {

@@ -50,6 +50,10 @@ std::string ReadUntilHangup(int fd);
 // Waits until exactly `count` bytes are queued for reading on the pty slave.
 bool WaitForQueuedInput(int slave, int count);
 
+// Everything queued for reading on the pty slave, taken without waiting; the
+// slave is left raw (a cooked slave would hold back a line not yet ended).
+std::string TakeQueuedInput(int slave);
+
 // Length-prefixed messages over a pipe.
 void SendMessage(int fd, const std::string& message);
 bool ReceiveMessage(int fd, std::string& message);
