@@ -99,3 +99,5 @@ void HintsCapture() {
 }
 
 const std::string& HintsCaptured() { return hints.capture; }
+
+void HintsStop() { hints = HintsState{}; }

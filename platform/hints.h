@@ -43,3 +43,6 @@ void HintsFinish(const std::string& summary);
 // text that HintsCaptured returns, written as they come.
 void HintsCapture();
 const std::string& HintsCaptured();
+
+// Drops every later hint, as before HintsStart.
+void HintsStop();

@@ -138,13 +138,14 @@ void DestinationHints(const Bytes& tail, const Bytes& typed) {
       continue;
     }
     const std::string typedText = typed.substr(keyAt + key.size(), text.size());
+    const std::string typedOption = typed.substr(keyAt, key.size()) + typedText;
     if (text.find('/') != Bytes::npos) {
       LinuxPathHint(typedText, key);
     } else if (text.back() != '\\' && text.back() != ':') {
       Hint("destination " + key,
-           "the destination '" + key + typedText + "' does not end in a backslash, so its text is put in front of "
-           "each name and files are renamed ('" + key + typedText + "' makes CAR.GIF into " + text +
-               "CAR.GIF): to move them into a directory, end it with one: '" + key + typedText + "\\'");
+           "the destination '" + typedOption + "' does not end in a backslash, so its text is put in front of "
+           "each name and files are renamed ('" + typedOption + "' makes CAR.GIF into " + text +
+               "CAR.GIF): to move them into a directory, end it with one: '" + typedOption + "\\'");
     }
   }
 }
