@@ -97,6 +97,17 @@ std::string HostPathOfDosPath(const Bytes& dosPath) {
   return path;
 }
 
+Bytes CaseTwinShownName(const Bytes& dosPath, const std::string& hostName) {
+  ResolvedPath resolved;
+  std::uint32_t reached = kNoEntry;
+  if (IsFailure(ResolveEntry(dosPath, resolved, reached)) || reached == kNoEntry) return Bytes();
+  const DirTable& table = TableOf(resolved.directory);
+  if (HostNameOf(table, table.entries[reached]) == hostName) return Bytes();
+  const std::uint32_t twin = FindHostName(table, hostName);
+  if (twin == kNoEntry || twin == reached || table.entries[twin].gone) return Bytes();
+  return Bytes(DosNameOf(table.entries[twin]));
+}
+
 SpecCheck CheckSpec(const Bytes& spec) {
   SpecCheck check;
   check.drive = spec.size() >= 2 && spec[1] == ':' ? static_cast<char>(UpperAscii(spec.substr(0, 1))[0])

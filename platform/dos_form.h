@@ -21,6 +21,12 @@ Bytes DosFormOfHostPath(const std::string& hostPath);
 // empty when it names none.
 std::string HostPathOfDosPath(const Bytes& dosPath);
 
+// When DOS path `dosPath` reaches a file whose host name is not
+// `hostName` byte for byte, while its directory holds another entry named
+// exactly `hostName` (a case twin, shown under an alias): that entry's DOS
+// name. Empty otherwise.
+Bytes CaseTwinShownName(const Bytes& dosPath, const std::string& hostName);
+
 // What stands in the way of a search for `spec` (a DOS spec).
 enum class SpecTrouble {
   None,              // the directory is there

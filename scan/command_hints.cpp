@@ -107,6 +107,18 @@ bool StartsWithOption(const Bytes& word) {
   return word.rfind("/U", 0) == 0;
 }
 
+// A name typed in full that the upper-casing of the tail leads to its case
+// twin: Cat.gif becomes CAT.GIF, which is another file when both are there.
+void CaseTwinHint(const std::string& typedSpec) {
+  if (typedSpec.find_first_of("*?") != std::string::npos) return;
+  const std::size_t cut = typedSpec.find_last_of("\\:");
+  const std::string typedName = cut == std::string::npos ? typedSpec : typedSpec.substr(cut + 1);
+  const Bytes twin = CaseTwinShownName(SearchSpec, typedName);
+  if (twin.empty()) return;
+  Hint("case twin", "'" + typedSpec + "' is upper-cased to " + SearchSpec + ", which names its case twin; " +
+                        typedName + " itself is shown as " + twin + ": pruvo '" + PathPrefix + twin + "'");
+}
+
 void SpecHints(const Bytes& tail, const Bytes& typed) {
   const std::vector<Word> words = WordsOf(tail);
   if (words.empty()) return;
@@ -121,7 +133,9 @@ void SpecHints(const Bytes& tail, const Bytes& typed) {
   if (first.find('/') != Bytes::npos) {
     specHinted = true;
     LinuxPathHint(typed.substr(0, words[0].length), std::string());
+    return;
   }
+  CaseTwinHint(typed.substr(0, words[0].length));
 }
 
 void DestinationHints(const Bytes& tail, const Bytes& typed) {

@@ -3,7 +3,8 @@
 // wildcard that the shell expanded gives), Linux paths where DOS paths
 // belong (with their DOS form), an option in the place of the spec, and
 // destinations that rename files because they lack their trailing
-// backslash, or that are empty because a blank follows the key.
+// backslash, or that are empty because a blank follows the key; a name
+// typed in full that the upper-casing leads to its case twin.
 #pragma once
 
 // Gives the hints for CommandTail() and the settings taken from it. Never

@@ -93,8 +93,23 @@ TEST(FrontDoor, EachSilentTrapGivesItsHint) {
        {"Cat.gif", "CAT.GIF"},
        "nn",
        ReportLineText("CAT.GIF", "EGA"),
+       "pruvo: 'Cat.gif' is upper-cased to CAT.GIF, which names its case twin; Cat.gif itself is shown as "
+       "CAT~1.GIF: pruvo 'CAT~1.GIF'\n"
        "pruvo: 1 more word was ignored (CAT.GIF): only the first word is the spec. Did the shell expand a "
        "wildcard? Quote it: pruvo '*.GIF'\n"},
+      {"one case twin named by the shell",
+       {{"PICS/CAT.GIF", kEga}, {"PICS/Cat.gif", kSvga}},
+       {"D:\\PICS\\Cat.gif"},
+       "nn",
+       ReportLineText("CAT.GIF", "EGA"),
+       "pruvo: 'D:\\PICS\\Cat.gif' is upper-cased to D:\\PICS\\CAT.GIF, which names its case twin; Cat.gif "
+       "itself is shown as CAT~1.GIF: pruvo 'D:\\PICS\\CAT~1.GIF'\n"},
+      {"a name typed in its own case",
+       {{"CAT.GIF", kEga}, {"Cat.gif", kSvga}},
+       {"CAT.GIF"},
+       "nn",
+       ReportLineText("CAT.GIF", "EGA"),
+       ""},
       {"a relative Linux path",
        {{"games/A.GIF", kEga}},
        {"games/*.GIF"},
