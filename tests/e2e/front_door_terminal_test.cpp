@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "tests/support/e2e.h"
 #include "tests/support/gif_bytes.h"
@@ -26,9 +28,9 @@ struct TerminalRun {
   int exitCode = -1;
 };
 
-// Runs `A.GIF B.GIF` in `dir` with everything on a pty, or with standard
-// output on a pipe instead.
-TerminalRun RunOnPty(const TempDir& dir, bool outputToPipe) {
+// Runs the program with `arguments` in `dir` with everything on a pty, or
+// with standard output on a pipe instead.
+TerminalRun RunOnPty(const TempDir& dir, const std::vector<std::string>& arguments, bool outputToPipe) {
   TerminalRun run;
   int outputPipe[2] = {-1, -1};
   if (outputToPipe && pipe(outputPipe) != 0) return run;
@@ -46,7 +48,10 @@ TerminalRun RunOnPty(const TempDir& dir, bool outputToPipe) {
     options.environment = {{"PRUVO", "$M"}};
     options.workingDirectory = dir.path();
     PrepareBinaryChild(options);
-    execl(PRUVO_BINARY, PRUVO_BINARY, "A.GIF", "B.GIF", static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(PRUVO_BINARY)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(PRUVO_BINARY, argv.data());
     _exit(127);
   }
   if (outputToPipe) close(outputPipe[1]);
@@ -84,7 +89,7 @@ TEST(FrontDoorTerminal, OnTheTerminalOfTheScreenHintsComeAfterTheScanWithTheSumm
   TempDir dir;
   dir.WriteFile("A.GIF", GifFile("GIF87a", 320, 200, 0x03));
   dir.WriteFile("B.GIF", GifFile("GIF87a", 320, 200, 0x03));
-  const TerminalRun run = RunOnPty(dir, false);
+  const TerminalRun run = RunOnPty(dir, {"A.GIF", "B.GIF"}, false);
   EXPECT_EQ(run.exitCode, 0);
   const std::string tail = "A.GIF        EGA\n" + kIgnoredHint + "\n" + kSummary + "\n";
   ASSERT_GE(run.terminal.size(), tail.size()) << run.terminal;
@@ -96,10 +101,23 @@ TEST(FrontDoorTerminal, WithOnlyStandardErrorOnATerminalHintsComeAsTheyHappenThe
   TempDir dir;
   dir.WriteFile("A.GIF", GifFile("GIF87a", 320, 200, 0x03));
   dir.WriteFile("B.GIF", GifFile("GIF87a", 320, 200, 0x03));
-  const TerminalRun run = RunOnPty(dir, true);
+  const TerminalRun run = RunOnPty(dir, {"A.GIF", "B.GIF"}, true);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output, BannerText() + ReportLineText("A.GIF", "EGA"));
   EXPECT_EQ(run.terminal, kIgnoredHint + "\n" + kSummary + "\n");
+}
+
+TEST(FrontDoorTerminal, OnTheTerminalOfTheScreenARepeatedKindIsOneLineWithItsCount) {
+  TempDir dir;
+  dir.WriteFile("A.GIF", GifFile("GIF87a", 320, 200, 0x03));
+  dir.WriteFile("B.GIF", GifFile("GIF87a", 320, 200, 0x03));
+  const TerminalRun run = RunOnPty(dir, {"*.GIF", "/E:NOSUCH\\"}, false);
+  EXPECT_EQ(run.exitCode, 0);
+  const std::string tail = "B.GIF        EGA\npruvo: error 76 (path not found) moving A.GIF (" + dir.path() +
+                           "/A.GIF) to NOSUCH\\A.GIF (2 times)\n"
+                           "pruvo: 2 files reported, 0 moved, 0 refreshed, 2 errors\n";
+  ASSERT_GE(run.terminal.size(), tail.size()) << run.terminal;
+  EXPECT_EQ(run.terminal.substr(run.terminal.size() - tail.size()), tail) << run.terminal;
 }
 
 }  // namespace

@@ -10,6 +10,23 @@
 #include <chrono>
 #include <cstdlib>
 
+namespace {
+
+// Reads what `fd` holds into `into` when the poll saw it ready; a closed or
+// failed stream is marked closed.
+void Drain(int fd, short revents, std::string& into, bool& open) {
+  if (!open || revents == 0) return;
+  char buffer[65536];
+  const ssize_t got = read(fd, buffer, sizeof buffer);
+  if (got > 0) {
+    into.append(buffer, static_cast<std::size_t>(got));
+  } else if (got == 0 || errno != EINTR) {
+    open = false;
+  }
+}
+
+}  // namespace
+
 void PrepareBinaryChild(const BinaryOptions& options) {
   unsetenv("PRUVO");
   for (const auto& name : options.unset) unsetenv(name.c_str());
@@ -78,18 +95,8 @@ BinaryRun RunPruvoBinary(const BinaryOptions& options) {
                      {errorsOpen ? errorPipe[0] : -1, POLLIN, 0},
                      {inputFd, POLLOUT, 0}};
     poll(fds, 3, static_cast<int>(left.count()));
-    const auto drain = [](int fd, short revents, std::string& into, bool& open) {
-      if (!open || revents == 0) return;
-      char buffer[65536];
-      const ssize_t got = read(fd, buffer, sizeof buffer);
-      if (got > 0) {
-        into.append(buffer, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        open = false;
-      }
-    };
-    drain(outputPipe[0], fds[0].revents, run.output, outputOpen);
-    drain(errorPipe[0], fds[1].revents, run.errors, errorsOpen);
+    Drain(outputPipe[0], fds[0].revents, run.output, outputOpen);
+    Drain(errorPipe[0], fds[1].revents, run.errors, errorsOpen);
     if (inputFd >= 0 && fds[2].revents != 0) {
       const ssize_t put = write(inputFd, options.input.data() + written, options.input.size() - written);
       if (put > 0) written += static_cast<std::size_t>(put);
