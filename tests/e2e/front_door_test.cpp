@@ -116,6 +116,14 @@ TEST(FrontDoor, EachSilentTrapGivesItsHint) {
        "n",
        "",
        "pruvo: 'games/*.GIF' is a Linux path; PRUVO takes DOS paths: pruvo 'D:\\GAMES\\*.GIF'\n"},
+      {"an escape sequence in an ignored word",
+       {{"A.GIF", kEga}},
+       {"A.GIF", "x\x1b[31my"},
+       "n",
+       ReportLineText("A.GIF", "EGA"),
+       // ESC shown as its code page 437 glyph, U+2190.
+       "pruvo: 1 more word was ignored (x\xe2\x86\x90[31my): only the first word is the spec. Did the shell "
+       "expand a wildcard? Quote it: pruvo '*.GIF'\n"},
       {"a Linux path through a name that needs an alias",
        {{"my-pictures/A.GIF", kEga}},
        {"./my-pictures/../my-pictures/*.gif"},
