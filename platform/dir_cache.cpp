@@ -206,3 +206,5 @@ void ResetDirCache() {
   directories.clear();
   useClock = 0;
 }
+
+const std::string& TableHostPath(TableId table) { return Cached(table).hostPath; }

@@ -29,6 +29,9 @@ DosFailure ChildTable(TableId parent, std::uint32_t entry, TableId& child);
 
 DirTable& TableOf(TableId table);
 
+// The host path of the table's directory.
+const std::string& TableHostPath(TableId table);
+
 // The table's directory descriptor, opened again when it was let go;
 // negative (an errno) when that fails.
 int DirectoryFd(TableId table);

@@ -128,12 +128,12 @@ Bytes PollRedirected() {
     if (count < 0 && errno == EINTR) continue;
     // A non-blocking descriptor with nothing in it yet is not the end.
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Bytes();
-    EndProgram();
+    EndProgramAtEndOfInput();
   }
 }
 
 Bytes PollScript() {
-  if (keyboard.scriptNext >= keyboard.script.size()) EndProgram();
+  if (keyboard.scriptNext >= keyboard.script.size()) EndProgramAtEndOfInput();
   return Bytes(1, keyboard.script[keyboard.scriptNext++]);
 }
 

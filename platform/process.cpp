@@ -11,6 +11,8 @@ extern char** environ;
 namespace {
 
 Bytes commandTail;
+Bytes typedCommandTail;
+bool inputEnded = false;
 
 }  // namespace
 
@@ -21,6 +23,10 @@ void SetCommandArguments(int argc, const char* const* argv) {
     raw.append(argv[i]);
   }
   commandTail = ReadCommandTail(raw);
+  std::size_t start = 0;
+  while (start < raw.size() && raw[start] == ' ') ++start;
+  typedCommandTail = raw.substr(start, commandTail.size());
+  inputEnded = false;
 }
 
 Bytes ReadCommandTail(const Bytes& raw) {
@@ -36,6 +42,8 @@ Bytes ReadCommandTail(const Bytes& raw) {
 }
 
 const Bytes& CommandTail() { return commandTail; }
+
+const Bytes& TypedCommandTail() { return typedCommandTail; }
 
 namespace {
 
@@ -72,6 +80,13 @@ void EndProgram() {
   ConsoleFlush();
   throw ProgramEnded{};
 }
+
+void EndProgramAtEndOfInput() {
+  inputEnded = true;
+  EndProgram();
+}
+
+bool InputEndedTheProgram() { return inputEnded; }
 
 int FinishProcess() {
   CloseAllFiles();

@@ -18,6 +18,11 @@ Bytes ReadCommandTail(const Bytes& raw);
 // The tail set by SetCommandArguments.
 const Bytes& CommandTail();
 
+// The same text before its letters were upper-cased: byte for byte the
+// tail's length, so a word of the tail stands at the same place here. The
+// hints for Linux users quote the user's own spelling from it.
+const Bytes& TypedCommandTail();
+
 // The value of the first environment entry that begins with `name` followed
 // by "=", byte for byte; empty when there is none.
 Bytes EnvironmentValue(const Bytes& name);
@@ -32,6 +37,13 @@ struct ProgramEnded {};
 // unwinds to the entry, which closes every file, restores the terminal and
 // exits with code 0.
 [[noreturn]] void EndProgram();
+
+// EndProgram for the end of redirected standard input, noted so that the
+// end of the run can tell the user why the scan stopped.
+[[noreturn]] void EndProgramAtEndOfInput();
+
+// True once EndProgramAtEndOfInput has run.
+bool InputEndedTheProgram();
 
 // The last steps of every way out: close all files, flush the console,
 // restore the terminal. Returns the exit code, 0.

@@ -6,6 +6,7 @@
 // test, so one body serves all six.
 #include "platform/file_services.h"
 #include "scan/program_state.h"
+#include "scan/run_tally.h"
 #include "scan/unit_steps.h"
 
 namespace {
@@ -65,6 +66,7 @@ Unit RunClassifyUnit(Unit unit) {
       ConcatInto(from, PathPrefix, CurrentName);
       ConcatInto(to, *branch->destination, CurrentName);
       RenameFile(from, to);
+      ++Tally.moved;
       return Unit::BuildNameField;
     }
     case BranchStep::Leave:

@@ -8,7 +8,9 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/run_time_error.h"
+#include "scan/error_hints.h"
 #include "scan/program_state.h"
+#include "scan/run_tally.h"
 
 std::int16_t ErrorNumber = 0;
 
@@ -97,6 +99,9 @@ Unit ErrorTrap(std::int16_t number, Unit failurePoint) {
   } catch (const std::bad_alloc&) {
     FatalReport(TrappedErrorReportText(kErrOutOfStringSpace, failurePoint));
   }
+
+  ++Tally.errors;
+  ErrorHint(number, failurePoint);
 
   // Resume: the unit after the failure point in the written order.
   ErrorNumber = 0;

@@ -1,5 +1,7 @@
 #include "scan/program_state.h"
 
+#include "scan/run_tally.h"
+
 Bytes FindData;
 Bytes ReportTemplate;
 Bytes SearchSpec;
@@ -52,4 +54,5 @@ void ResetProgramState() {
   ModeName.clear();
   ReportLine.clear();
   Pass = PassState{};
+  Tally = RunTally{};
 }

@@ -6,6 +6,7 @@
 #include "platform/file_services.h"
 #include "platform/keyboard.h"
 #include "scan/program_state.h"
+#include "scan/run_tally.h"
 #include "scan/unit_steps.h"
 
 namespace {
@@ -23,6 +24,8 @@ Unit RunScanUnit(Unit unit) {
       const Bytes spec = Concat(SearchSpec, Bytes(1, '\0'));
       const std::int16_t ordinaryFiles = 0;
       FindFirst(FindResult, spec, ordinaryFiles);
+      Tally.searchStarted = true;
+      Tally.firstFindResult = FindResult;
       return Unit::LoopTest;
     }
     case Unit::LoopTest: {
@@ -35,6 +38,7 @@ Unit RunScanUnit(Unit unit) {
     case Unit::ClearName:
       CurrentName.clear();
       Pass = PassState{};
+      ++Tally.filesTaken;
       return Unit::TakeName;
     case Unit::TakeName:
       GetDtaName(FindData, CurrentName);
@@ -66,6 +70,7 @@ Unit RunScanUnit(Unit unit) {
       // file open the write fails as it must.
       if (Pass.headerRead) {
         WriteAt(Pass.fileNumber, 1, GifHeader.bytes, Pass.bytesRead);
+        ++Tally.refreshed;
       } else if (!Pass.opened) {
         WriteAt(Pass.fileNumber, 1, GifHeader.bytes, kHeaderSize);
       }
@@ -96,6 +101,7 @@ Unit RunScanUnit(Unit unit) {
     }
     case Unit::PrintReport:
       ConsolePrintLine(ReportLine);
+      ++Tally.reported;
       return Unit::ContinueSearch;
     case Unit::ContinueSearch:
       FindNext(FindResult);

@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "scan/center.h"
+#include "scan/command_hints.h"
 #include "scan/error_trap.h"
 #include "scan/get_param.h"
 #include "scan/program_state.h"
@@ -90,6 +91,7 @@ Unit RunStartUnit(Unit unit) {
       return Unit::TakePathPrefix;
     case Unit::TakePathPrefix:
       GetPathPrefix(SearchSpec, PathPrefix);
+      CommandLineHints();
       return Unit::StartSearch;
     default:
       break;

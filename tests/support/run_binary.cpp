@@ -10,6 +10,23 @@
 #include <chrono>
 #include <cstdlib>
 
+namespace {
+
+// Reads what `fd` holds into `into` when the poll saw it ready; a closed or
+// failed stream is marked closed.
+void Drain(int fd, short revents, std::string& into, bool& open) {
+  if (!open || revents == 0) return;
+  char buffer[65536];
+  const ssize_t got = read(fd, buffer, sizeof buffer);
+  if (got > 0) {
+    into.append(buffer, static_cast<std::size_t>(got));
+  } else if (got == 0 || errno != EINTR) {
+    open = false;
+  }
+}
+
+}  // namespace
+
 void PrepareBinaryChild(const BinaryOptions& options) {
   unsetenv("PRUVO");
   for (const auto& name : options.unset) unsetenv(name.c_str());
@@ -24,7 +41,8 @@ void PrepareBinaryChild(const BinaryOptions& options) {
 BinaryRun RunPruvoBinary(const BinaryOptions& options) {
   int inputPipe[2];
   int outputPipe[2];
-  if (pipe(inputPipe) != 0 || pipe(outputPipe) != 0) return {};
+  int errorPipe[2];
+  if (pipe(inputPipe) != 0 || pipe(outputPipe) != 0 || pipe(errorPipe) != 0) return {};
 
   std::vector<char*> argv;
   for (const auto& word : options.launcher) argv.push_back(const_cast<char*>(word.c_str()));
@@ -36,16 +54,20 @@ BinaryRun RunPruvoBinary(const BinaryOptions& options) {
   if (child == 0) {
     dup2(inputPipe[0], 0);
     dup2(outputPipe[1], 1);
+    dup2(errorPipe[1], 2);
     close(inputPipe[0]);
     close(inputPipe[1]);
     close(outputPipe[0]);
     close(outputPipe[1]);
+    close(errorPipe[0]);
+    close(errorPipe[1]);
     PrepareBinaryChild(options);
     execv(argv[0], argv.data());
     _exit(127);
   }
   close(inputPipe[0]);
   close(outputPipe[1]);
+  close(errorPipe[1]);
 
   BinaryRun run;
   // Feed the input and drain the output together, so neither pipe fills up.
@@ -59,7 +81,8 @@ BinaryRun RunPruvoBinary(const BinaryOptions& options) {
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   bool outputOpen = true;
-  while (outputOpen) {
+  bool errorsOpen = true;
+  while (outputOpen || errorsOpen) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -67,18 +90,14 @@ BinaryRun RunPruvoBinary(const BinaryOptions& options) {
       kill(child, SIGKILL);
       break;
     }
-    pollfd fds[2] = {{outputPipe[0], POLLIN, 0}, {inputFd, POLLOUT, 0}};
-    poll(fds, inputFd >= 0 ? 2 : 1, static_cast<int>(left.count()));
-    if (fds[0].revents != 0) {
-      char buffer[65536];
-      const ssize_t got = read(outputPipe[0], buffer, sizeof buffer);
-      if (got > 0) {
-        run.output.append(buffer, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        outputOpen = false;
-      }
-    }
-    if (inputFd >= 0 && fds[1].revents != 0) {
+    // A closed stream is left out of the poll by a negative descriptor.
+    pollfd fds[3] = {{outputOpen ? outputPipe[0] : -1, POLLIN, 0},
+                     {errorsOpen ? errorPipe[0] : -1, POLLIN, 0},
+                     {inputFd, POLLOUT, 0}};
+    poll(fds, 3, static_cast<int>(left.count()));
+    Drain(outputPipe[0], fds[0].revents, run.output, outputOpen);
+    Drain(errorPipe[0], fds[1].revents, run.errors, errorsOpen);
+    if (inputFd >= 0 && fds[2].revents != 0) {
       const ssize_t put = write(inputFd, options.input.data() + written, options.input.size() - written);
       if (put > 0) written += static_cast<std::size_t>(put);
       if ((put < 0 && errno != EAGAIN && errno != EINTR) || written == options.input.size()) {
@@ -89,6 +108,7 @@ BinaryRun RunPruvoBinary(const BinaryOptions& options) {
   }
   if (inputFd >= 0) close(inputFd);
   close(outputPipe[0]);
+  close(errorPipe[0]);
   int status = 0;
   waitpid(child, &status, 0);
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);

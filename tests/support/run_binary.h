@@ -7,6 +7,7 @@
 
 struct BinaryRun {
   std::string output;  // everything written to standard output
+  std::string errors;  // everything written to standard error
   int exitCode = -1;   // -1 when the child did not exit normally
   int signal = 0;      // the signal that ended it, if any
   bool timedOut = false;
@@ -23,7 +24,8 @@ struct BinaryOptions {
 };
 
 // Runs `PRUVO_BINARY` (behind the launcher's words, if any) with the
-// options. Standard input is a pipe holding `input`, closed after it; the
+// options. Standard input is a pipe holding `input`, closed after it;
+// standard output and standard error are pipes read to their ends; the
 // environment variable PRUVO is removed unless the options set it; the
 // child starts with the default action for every signal the tests send.
 BinaryRun RunPruvoBinary(const BinaryOptions& options);

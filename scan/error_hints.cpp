@@ -1,0 +1,113 @@
+#include "scan/error_hints.h"
+
+#include "platform/dos_form.h"
+#include "platform/hints.h"
+#include "platform/run_time_error.h"
+#include "scan/program_state.h"
+
+namespace {
+
+// The destination of a move unit; nullptr for any other unit.
+const Bytes* MoveDestination(Unit unit) {
+  switch (unit) {
+    case Unit::Low350Move:
+    case Unit::Low200Move:
+      return &DestEga;
+    case Unit::Low480Move:
+      return &DestVga;
+    case Unit::High200Move:
+      return &DestMcga;
+    case Unit::LowOtherMove:
+    case Unit::HighOtherMove:
+      return &DestSvga;
+    default:
+      return nullptr;
+  }
+}
+
+// The DOS path and, where it is not simply the DOS path written the Linux
+// way, the host path behind it.
+std::string WithHostPath(const Bytes& dosPath) {
+  const std::string host = HostPathOfDosPath(dosPath);
+  std::string plain = dosPath.size() >= 2 && dosPath[1] == ':' ? dosPath.substr(2) : dosPath;
+  for (char& c : plain) {
+    if (c == '\\') c = '/';
+  }
+  if (host.empty() || host == plain) return dosPath;
+  return dosPath + " (" + host + ")";
+}
+
+// The step of the file in hand that `unit` is, as a verb; empty for a unit
+// that no file is in hand for.
+std::string StepOf(Unit unit) {
+  if (MoveDestination(unit) != nullptr) return "moving";
+  switch (unit) {
+    case Unit::OpenFile: return "opening";
+    case Unit::ReadHeader: return "reading";
+    case Unit::WriteHeader: return "writing back";
+    case Unit::CloseFile: return "closing";
+    case Unit::TakeName: return "taking the name of";
+    default: break;
+  }
+  if (unit >= Unit::BuildNameField && unit <= Unit::PrintReport) return "making the report line of";
+  return std::string();
+}
+
+std::string PlaceOf(Unit unit) {
+  if (unit < Unit::StartSearch) return "in the start-up";
+  if (unit == Unit::StartSearch) return "starting the search";
+  if (unit == Unit::ContinueSearch) return "continuing the search";
+  if (unit >= Unit::ParamFindKey) return "reading the command line";
+  return "in the scan";
+}
+
+}  // namespace
+
+std::string ErrorMeaning(std::int16_t number) {
+  switch (number) {
+    case kErrIllegalFunctionCall: return "illegal function call: the system refused the step";
+    case kErrOutOfStringSpace: return "out of string space";
+    case kErrDeviceFault: return "device fault";
+    case kErrBadFileNumber: return "file not open: opening it failed";
+    case kErrFileNotFound: return "file not found";
+    case kErrFileAlreadyOpen: return "file already open";
+    case kErrDeviceIo: return "device I/O error";
+    case kErrFileAlreadyExists: return "file already exists";
+    case kErrDiskFull: return "disk full";
+    case kErrBadFileName: return "bad file name";
+    case kErrTooManyFiles: return "too many files";
+    case kErrDeviceUnavailable: return "no such drive";
+    case kErrPermissionDenied: return "permission denied: another program holds the file, or the disk is read-only";
+    case kErrDiskNotReady: return "disk not ready";
+    case kErrDiskMedia: return "disk media error";
+    case kErrRenameAcrossDisks: return "target on another drive";
+    case kErrPathFileAccess: return "access refused";
+    case kErrPathNotFound: return "path not found";
+    default: return "unknown error";
+  }
+}
+
+void ErrorHint(std::int16_t number, Unit failurePoint) {
+  if (!HintsActive()) return;
+  try {
+    const Bytes path = Concat(PathPrefix, CurrentName);
+    const Bytes* destination = MoveDestination(failurePoint);
+    if (number == kErrFileAlreadyExists && destination != nullptr) {
+      Hint("unable to move", "'Unable to move' " + WithHostPath(path) + ": " +
+                                 Concat(*destination, CurrentName) +
+                                 " exists already (or a file of that short name), so both stay as they are");
+      return;
+    }
+    const std::string step = StepOf(failurePoint);
+    const std::string kind = "error " + std::to_string(number) + " (" + ErrorMeaning(number) + ") " +
+                             (step.empty() ? PlaceOf(failurePoint) : step);
+    std::string text = kind;
+    if (!step.empty()) {
+      text += " " + WithHostPath(path);
+      if (destination != nullptr) text += " to " + Concat(*destination, CurrentName);
+    }
+    Hint(kind, text);
+  } catch (...) {
+    // A hint that cannot be made is lost; the program's own line stands.
+  }
+}

@@ -1,0 +1,3 @@
+#include "scan/run_tally.h"
+
+RunTally Tally;
