@@ -18,6 +18,7 @@ Bytes ModeName;
 Bytes ReportLine;
 
 PassState Pass{};
+ReportLineEdit LineEdit{};
 
 namespace {
 
@@ -52,4 +53,5 @@ void ResetProgramState() {
   ModeName.clear();
   ReportLine.clear();
   Pass = PassState{};
+  LineEdit = ReportLineEdit{};
 }
