@@ -54,7 +54,7 @@ DosFailure DosWrite(std::int16_t number, std::int64_t offset, const char* buffer
 // written, even fewer than asked, or a write of no bytes done) gets the
 // present date and time as its stamp first; a write that the disk refused
 // whole leaves the stamp as it was. 6 when the number is not open. A close
-// that fails leaves the number in use. The host descriptor of a file that
+// that fails answers its code and frees the number all the same. The host descriptor of a file that
 // was not written may stay open a little longer, until a batch of them is
 // closed at once (DosCloseAll closes them too): the number is free at once.
 DosFailure DosClose(std::int16_t number);
