@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <cstring>
 
 #ifndef RENAME_NOREPLACE
@@ -90,17 +91,22 @@ int HostReadDirectory(int directoryFd, HostListing& listing) {
   }
   rewinddir(stream);
   int result = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(stream);
-    if (entry == nullptr) {
-      result = errno != 0 ? Failed() : 0;
-      break;
+  try {
+    for (;;) {
+      errno = 0;
+      const dirent* entry = readdir(stream);
+      if (entry == nullptr) {
+        result = errno != 0 ? Failed() : 0;
+        break;
+      }
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      listing.handles.push_back(AddName(listing.names, name));
+      listing.kinds.push_back(KindOfEntryType(entry->d_type));
     }
-    const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    listing.handles.push_back(AddName(listing.names, name));
-    listing.kinds.push_back(KindOfEntryType(entry->d_type));
+  } catch (const std::bad_alloc&) {
+    closedir(stream);
+    throw;
   }
   closedir(stream);
   return result;

@@ -9,6 +9,7 @@
 #include "scan/error_trap.h"
 #include "scan/program_state.h"
 #include "tests/support/e2e.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/gif_bytes.h"
 #include "tests/support/in_process.h"
 #include "tests/support/temp_dir.h"
@@ -84,6 +85,21 @@ TEST_F(PlantedFailure, ClosesThatAllFailLeaveEveryFileItsNumber) {
   }
   PlantFault(FaultPoint::Close, 31, 0, /*times=*/-1);
   EXPECT_EQ(Run({"D:\\*.GIF"}, std::string(count + 1, 'n')), expected);
+}
+
+// The table of a big directory cannot be had (as under ulimit -v): the
+// search answers DOS's "not enough memory", which ends the scan before its
+// first file, and says so on standard error only.
+TEST_F(PlantedFailure, ASearchWithoutMemoryEndsTheScanWithAHint) {
+  for (int i = 0; i < 300; ++i) drive.WriteFile("holiday-photo-" + std::to_string(1000 + i) + ".gif", svga);
+  std::string output;
+  const std::string hint = StandardErrorOf([&] {
+    FailAllocationsOfAtLeast(4096);
+    output = Run({"D:\\*.GIF"});
+    StopFailingAllocations();
+  });
+  EXPECT_EQ(output, kBanner);
+  EXPECT_EQ(hint, "pruvo: not enough memory to search D:\\*.GIF; the search stops here\n");
 }
 
 TEST_F(PlantedFailure, AShortWriteBackIsADiskFullAndLeavesTheFile) {
