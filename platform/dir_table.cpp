@@ -185,6 +185,18 @@ std::uint32_t LookupPart(const DirTable& table, const Bytes& part) {
   return cut == folded ? kNoEntry : FindDosName(table, cut, false);
 }
 
+std::uint32_t FindArrivalClash(const DirTable& table, std::string_view hostName) {
+  const Bytes name(hostName);
+  const std::uint32_t hash = FoldedNameHash(hostName);
+  // A host name that is its own DOS name is indexed by that alone; a case
+  // twin of a short name is short too, so the DOS name finds both.
+  if (IsShortName(name)) {
+    const std::uint32_t id = FindDosName(table, FoldCase(name), false, hash);
+    if (id != kNoEntry) return id;
+  }
+  return FindFoldedHostName(table, hostName, hash);
+}
+
 std::uint32_t FindShownDosName(const DirTable& table, std::string_view dosName) {
   return FindDosName(table, dosName, false);
 }

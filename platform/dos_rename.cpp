@@ -1,6 +1,7 @@
 #include "platform/dos_rename.h"
 
 #include <string>
+#include <string_view>
 
 #include "platform/dir_cache.h"
 #include "platform/dos_names.h"
@@ -53,6 +54,15 @@ DosFailure CheckSource(TableId directory, DirEntry& entry) {
 // name's DOS name.
 bool TargetExists(TableId directory, const Bytes& part) { return LookupInDirectory(directory, part) != kNoEntry; }
 
+// For a file that keeps its host name, the target exists when that host
+// name meets an entry there (FindArrivalClash); the directory is read again
+// first when the name is not found and it changed since. The alias the file
+// shows where it is plays no part: aliases are numbered per directory.
+bool HostNameTaken(TableId directory, std::string_view hostName) {
+  if (FindArrivalClash(TableOf(directory), hostName) != kNoEntry) return true;
+  return RereadIfChanged(directory) && FindArrivalClash(TableOf(directory), hostName) != kNoEntry;
+}
+
 }  // namespace
 
 DosFailure DosRename(const Bytes& from, const Bytes& to) {
@@ -72,14 +82,18 @@ DosFailure DosRename(const Bytes& from, const Bytes& to) {
   if (IsFailure(failure)) return failure;
   if (target.namesRoot || target.lastPart.empty()) return DosError(kDosPathNotFound);
 
-  if (TargetExists(target.directory, target.lastPart)) return DosError(kDosAccessDenied);
   const Bytes dosName = CutToEightThree(target.lastPart);
-
-  // Copied: the tables' name texts may grow while the names are in use.
+  // Copied: the tables' name texts may grow while the names are in use. A
+  // file moved under the DOS name it shows keeps its host name.
   const DirEntry& moving = TableOf(source.directory).entries[id];
   const std::string sourceName(HostNameView(TableOf(source.directory), moving));
   const HostKind kind = moving.kind;
-  const std::string targetName = dosName == DosNameOf(moving) ? sourceName : dosName;
+  const bool keepsHostName = dosName == DosNameOf(moving);
+  const std::string targetName = keepsHostName ? sourceName : dosName;
+
+  const bool taken = keepsHostName ? HostNameTaken(target.directory, targetName)
+                                   : TargetExists(target.directory, target.lastPart);
+  if (taken) return DosError(kDosAccessDenied);
 
   const int fromFd = DirectoryFd(source.directory);
   if (fromFd < 0) return DosFailureOfErrno(-fromFd, PathStep::OnTheWay);
@@ -90,9 +104,12 @@ DosFailure DosRename(const Bytes& from, const Bytes& to) {
 
   MarkGone(TableOf(source.directory), id);
   // Shown under the name the program gave it, when that is a DOS name as it
-  // stands; otherwise (a blank, a byte past 7Fh) under an alias, as a
-  // directory read afresh would show it.
-  AddEntry(TableOf(target.directory), targetName, kind, IsShortName(dosName) ? std::string_view(dosName) : "");
+  // stands; otherwise (a blank, a byte past 7Fh), and always for a file that
+  // kept its host name, under the name the target directory gives it, as it
+  // would read afresh: an alias of its own there. The source directory's
+  // aliases stay as they were.
+  const bool namedAsGiven = !keepsHostName && IsShortName(dosName);
+  AddEntry(TableOf(target.directory), targetName, kind, namedAsGiven ? std::string_view(dosName) : "");
   // Names are looked up in vain in the directory a file moves into (each
   // move checks that its name is free there), rarely in the one it left.
   if (target.directory != source.directory) {
