@@ -63,25 +63,10 @@ bool HostNameTaken(TableId directory, std::string_view hostName) {
   return RereadIfChanged(directory) && FindArrivalClash(TableOf(directory), hostName) != kNoEntry;
 }
 
-}  // namespace
-
-DosFailure DosRename(const Bytes& from, const Bytes& to) {
-  if (FaultPlanted(FaultPoint::Rename)) return DosError(PlantedDosCode(FaultPoint::Rename));
-  const DosFailure early = CheckNamesAndDrives(from, to);
-  if (IsFailure(early)) return early;
-
-  ResolvedPath source;
-  std::uint32_t id = kNoEntry;
-  DosFailure failure = ResolveCheckedEntry(from, source, id);
-  if (IsFailure(failure)) return failure;
-  failure = CheckSource(source.directory, TableOf(source.directory).entries[id]);
-  if (IsFailure(failure)) return failure;
-
-  ResolvedPath target;
-  failure = ResolveCheckedDirectory(to, target);
-  if (IsFailure(failure)) return failure;
-  if (target.namesRoot || target.lastPart.empty()) return DosError(kDosPathNotFound);
-
+// The check that the target is free, the rename and the tables' update: one
+// step for every run of the program that moves into the same directory.
+DosFailure CheckAndMove(const ResolvedPath& source, std::uint32_t id, const ResolvedPath& target, int fromFd,
+                        int toFd) {
   const Bytes dosName = CutToEightThree(target.lastPart);
   // Copied: the tables' name texts may grow while the names are in use. A
   // file moved under the DOS name it shows keeps its host name.
@@ -94,11 +79,6 @@ DosFailure DosRename(const Bytes& from, const Bytes& to) {
   const bool taken = keepsHostName ? HostNameTaken(target.directory, targetName)
                                    : TargetExists(target.directory, target.lastPart);
   if (taken) return DosError(kDosAccessDenied);
-
-  const int fromFd = DirectoryFd(source.directory);
-  if (fromFd < 0) return DosFailureOfErrno(-fromFd, PathStep::OnTheWay);
-  const int toFd = DirectoryFd(target.directory);
-  if (toFd < 0) return DosFailureOfErrno(-toFd, PathStep::OnTheWay);
   const int result = HostRenameNoReplace(fromFd, sourceName.c_str(), toFd, targetName.c_str());
   if (result != 0) return DosFailureOfErrno(-result);
 
@@ -119,4 +99,37 @@ DosFailure DosRename(const Bytes& from, const Bytes& to) {
     NoteOwnChange(source.directory);
   }
   return kDosSuccess;
+}
+
+}  // namespace
+
+DosFailure DosRename(const Bytes& from, const Bytes& to) {
+  if (FaultPlanted(FaultPoint::Rename)) return DosError(PlantedDosCode(FaultPoint::Rename));
+  const DosFailure early = CheckNamesAndDrives(from, to);
+  if (IsFailure(early)) return early;
+
+  ResolvedPath source;
+  std::uint32_t id = kNoEntry;
+  DosFailure failure = ResolveCheckedEntry(from, source, id);
+  if (IsFailure(failure)) return failure;
+  failure = CheckSource(source.directory, TableOf(source.directory).entries[id]);
+  if (IsFailure(failure)) return failure;
+
+  ResolvedPath target;
+  failure = ResolveCheckedDirectory(to, target);
+  if (IsFailure(failure)) return failure;
+  if (target.namesRoot || target.lastPart.empty()) return DosError(kDosPathNotFound);
+
+  const int fromFd = DirectoryFd(source.directory);
+  if (fromFd < 0) return DosFailureOfErrno(-fromFd, PathStep::OnTheWay);
+  const int toFd = DirectoryFd(target.directory);
+  if (toFd < 0) return DosFailureOfErrno(-toFd, PathStep::OnTheWay);
+  // Under the target directory's lock another run's move into it is either
+  // done, and its change of the directory seen (the table is read again when
+  // a name is not found in it), or not begun; its change is never taken for
+  // this run's own. Without locks (some network file systems) as before.
+  const bool locked = HostLockDirectory(toFd) == 0;
+  failure = CheckAndMove(source, id, target, fromFd, toFd);
+  if (locked) HostUnlockDirectory(toFd);
+  return failure;
 }

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -218,6 +219,15 @@ std::size_t HostDescriptorLimit() {
   if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > SIZE_MAX) return SIZE_MAX;
   return static_cast<std::size_t>(limit.rlim_cur);
 }
+
+int HostLockDirectory(int directoryFd) {
+  while (flock(directoryFd, LOCK_EX) != 0) {
+    if (errno != EINTR) return Failed();
+  }
+  return 0;
+}
+
+void HostUnlockDirectory(int directoryFd) { flock(directoryFd, LOCK_UN); }
 
 int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirectoryFd,
                         const char* toName) {
