@@ -141,6 +141,7 @@ void BuildTable(DirTable& table, HostListing&& listing) {
     table.entries.push_back(entry);
   }
   listing = HostListing{};
+  table.aliasCounters = StemCounters{};
   ResetIndex(table.byDosName, 0);
   ResetIndex(table.byHostName, 0);
   AssignDosNames(table, 0);
@@ -224,6 +225,12 @@ std::uint32_t FindHostName(const DirTable& table, std::string_view hostName) {
 std::uint32_t AddEntry(DirTable& table, std::string_view hostName, HostKind kind, std::string_view dosName) {
   const std::uint32_t id = AppendEntry(table, hostName, kind);
   if (dosName.empty()) {
+    // Room as IndexEntry makes it, for three times as many more: naming
+    // asks only for room for this one, which would rebuild the indexes at
+    // every file moved in.
+    if (!HasRoom(table.byDosName, 1) || !HasRoom(table.byHostName, 1)) {
+      RebuildIndexes(table, 3 * table.byDosName.count + 16, 3 * table.byHostName.count + 16);
+    }
     AssignDosNames(table, id);
     return id;
   }

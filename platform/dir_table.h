@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/alias_counters.h"
 #include "platform/bytes.h"
 #include "platform/host_fs.h"
 #include "platform/name_index.h"
@@ -37,6 +38,7 @@ struct DirTable {
   std::vector<DirEntry> entries;
   NameIndex byDosName;   // every entry, gone ones included
   NameIndex byHostName;  // the entries whose case-folded host name is not their DOS name
+  StemCounters aliasCounters;  // where the search for a free alias number stands
 };
 
 // Builds `table` afresh from `listing`, taking over its names. DOS names
