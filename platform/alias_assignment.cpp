@@ -8,20 +8,6 @@
 
 namespace {
 
-// The next number to try for each stem, in a flat open-addressing table
-// (no allocation per stem). A stem's key is its base, a dot and its
-// extension: at most 6 + 1 + 3 characters.
-struct StemCounter {
-  char key[10];
-  std::uint8_t keyLength;
-  std::uint32_t next;  // 0 marks a free slot
-};
-
-struct StemCounters {
-  std::vector<StemCounter> slots = std::vector<StemCounter>(64, StemCounter{});
-  std::size_t used = 0;
-};
-
 std::string_view KeyOf(const StemCounter& counter) { return std::string_view(counter.key, counter.keyLength); }
 
 StemCounter& SlotFor(StemCounters& counters, std::string_view key) {
@@ -127,7 +113,7 @@ void SortByHostName(const DirTable& table, std::vector<std::uint32_t>& ids) {
 
 void NameAliases(DirTable& table, std::vector<std::uint32_t>& aliased) {
   SortByHostName(table, aliased);
-  StemCounters counters;
+  StemCounters& counters = table.aliasCounters;
   Bytes hostName;
   Bytes key;
   for (const std::uint32_t id : aliased) {

@@ -12,8 +12,9 @@
 // letter case the one first in byte order keeps its name. Then each
 // remaining entry, in byte order of host names, gets the alias
 // (AliasStemOf, AliasName) with the smallest number that no entry of the
-// table holds or has held; a counter per stem remembers where the last
-// search for a free number ended. Naming n entries so costs O(n) for the
-// short names (no sort) and O(m log m) for the m aliases, however many
-// share a stem.
+// table holds or has held; a counter per stem, kept with the table
+// (DirTable::aliasCounters), remembers where the last search for a free
+// number ended. Naming n entries so costs O(n) for the short names (no
+// sort) and O(m log m) for the m aliases, however many share a stem, and
+// naming files moved in one at a time never searches from 1 again.
 void AssignDosNames(DirTable& table, std::uint32_t firstNew);

@@ -1,6 +1,7 @@
 #include "platform/dir_cache.h"
 
 #include <deque>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -95,19 +96,26 @@ DosFailure TableForFd(int fd, const std::string& hostPath, TableId& table) {
     return kDosSuccess;
   }
   HostListing listing;
-  const int readResult = HostReadDirectory(fd, listing);
-  if (readResult != 0) {
+  try {
+    const int readResult = HostReadDirectory(fd, listing);
+    if (readResult != 0) {
+      HostClose(fd);
+      return DosFailureOfErrno(-readResult, PathStep::OnTheWay);
+    }
+    table = static_cast<TableId>(directories.size());
+    CachedDirectory& directory = directories.emplace_back();
+    directory.hostPath = hostPath;
+    directory.device = info.device;
+    directory.inode = info.inode;
+    See(directory, info);
+    BuildTable(directory.table, std::move(listing));
+    byIdentity.emplace(identity, table);
+  } catch (const std::bad_alloc&) {
+    // Out of memory part of the way: no table is known for the directory
+    // (one half made stays unused), and it is read afresh next time.
     HostClose(fd);
-    return DosFailureOfErrno(-readResult, PathStep::OnTheWay);
+    throw;
   }
-  table = static_cast<TableId>(directories.size());
-  CachedDirectory& directory = directories.emplace_back();
-  directory.hostPath = hostPath;
-  directory.device = info.device;
-  directory.inode = info.inode;
-  See(directory, info);
-  BuildTable(directory.table, std::move(listing));
-  byIdentity.emplace(identity, table);
   AdoptFd(table, fd);
   return kDosSuccess;
 }
@@ -183,8 +191,14 @@ bool RereadIfChanged(TableId table) {
   // change the next time.
   See(directory, info);
   HostListing listing;
-  if (HostReadDirectory(fd, listing) != 0) return false;
-  MergeListing(directory.table, listing);
+  try {
+    if (HostReadDirectory(fd, listing) != 0) return false;
+    MergeListing(directory.table, listing);
+  } catch (const std::bad_alloc&) {
+    // Out of memory part of the way: the next check reads it all again.
+    directory.ownChangeUnseen = true;
+    throw;
+  }
   return true;
 }
 

@@ -141,6 +141,7 @@ void BuildTable(DirTable& table, HostListing&& listing) {
     table.entries.push_back(entry);
   }
   listing = HostListing{};
+  table.aliasCounters = StemCounters{};
   ResetIndex(table.byDosName, 0);
   ResetIndex(table.byHostName, 0);
   AssignDosNames(table, 0);
@@ -185,6 +186,18 @@ std::uint32_t LookupPart(const DirTable& table, const Bytes& part) {
   return cut == folded ? kNoEntry : FindDosName(table, cut, false);
 }
 
+std::uint32_t FindArrivalClash(const DirTable& table, std::string_view hostName) {
+  const Bytes name(hostName);
+  const std::uint32_t hash = FoldedNameHash(hostName);
+  // A host name that is its own DOS name is indexed by that alone; a case
+  // twin of a short name is short too, so the DOS name finds both.
+  if (IsShortName(name)) {
+    const std::uint32_t id = FindDosName(table, FoldCase(name), false, hash);
+    if (id != kNoEntry) return id;
+  }
+  return FindFoldedHostName(table, hostName, hash);
+}
+
 std::uint32_t FindShownDosName(const DirTable& table, std::string_view dosName) {
   return FindDosName(table, dosName, false);
 }
@@ -212,6 +225,12 @@ std::uint32_t FindHostName(const DirTable& table, std::string_view hostName) {
 std::uint32_t AddEntry(DirTable& table, std::string_view hostName, HostKind kind, std::string_view dosName) {
   const std::uint32_t id = AppendEntry(table, hostName, kind);
   if (dosName.empty()) {
+    // Room as IndexEntry makes it, for three times as many more: naming
+    // asks only for room for this one, which would rebuild the indexes at
+    // every file moved in.
+    if (!HasRoom(table.byDosName, 1) || !HasRoom(table.byHostName, 1)) {
+      RebuildIndexes(table, 3 * table.byDosName.count + 16, 3 * table.byHostName.count + 16);
+    }
     AssignDosNames(table, id);
     return id;
   }

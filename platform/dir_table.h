@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/alias_counters.h"
 #include "platform/bytes.h"
 #include "platform/host_fs.h"
 #include "platform/name_index.h"
@@ -37,6 +38,7 @@ struct DirTable {
   std::vector<DirEntry> entries;
   NameIndex byDosName;   // every entry, gone ones included
   NameIndex byHostName;  // the entries whose case-folded host name is not their DOS name
+  StemCounters aliasCounters;  // where the search for a free alias number stands
 };
 
 // Builds `table` afresh from `listing`, taking over its names. DOS names
@@ -73,6 +75,13 @@ std::uint32_t FindShownDosName(const DirTable& table, std::string_view dosName);
 
 // True when an entry, gone ones included, holds `dosName` (upper case).
 bool DosNameReserved(const DirTable& table, std::string_view dosName);
+
+// The entry, not gone, that a file coming in under host name `hostName`
+// would meet: one whose host name is `hostName` or differs from it only in
+// letter case, or, when `hostName` is a valid short name (IsShortName), one
+// that shows it as its DOS name. kNoEntry when none is. Unlike LookupPart,
+// an alias that merely looks like a name of the file counts for nothing.
+std::uint32_t FindArrivalClash(const DirTable& table, std::string_view hostName);
 
 // The entry whose host name is exactly `hostName`, preferring one that is
 // not gone; kNoEntry when none is.

@@ -197,14 +197,15 @@ DosFailure DosWrite(std::int16_t number, std::int64_t offset, const char* buffer
 DosFailure DosClose(std::int16_t number) {
   OpenSlot* slot = SlotOf(number);
   if (slot == nullptr) return DosError(kDosInvalidHandle);
-  if (FaultPlanted(FaultPoint::Close)) return Planted(FaultPoint::Close);
-  // After a failed close the host has released the descriptor already
-  // (Linux does): closing the number again only frees it.
+  // A close that fails has let go of the host descriptor all the same
+  // (Linux does, whatever close(2) answers), so the number is free either
+  // way; kept in use, every failure would take one for the rest of the run.
+  const bool planted = FaultPlanted(FaultPoint::Close);
   const int result = Release(*slot);
-  if (result != 0) return DosFailureOfErrno(-result);
   *slot = OpenSlot{};
   --slotsInUse;
-  return kDosSuccess;
+  if (planted) return Planted(FaultPoint::Close);
+  return result != 0 ? DosFailureOfErrno(-result) : kDosSuccess;
 }
 
 void DosCloseAll() {

@@ -54,8 +54,8 @@ DosFailure DosWrite(std::int16_t number, std::int64_t offset, const char* buffer
 // took every byte asked for, a write of no bytes included) gets the
 // present date and time as its stamp first; a write that the disk refused
 // in part or whole leaves the stamp as it was. 6 when the number is not
-// open. A close that fails leaves the number in use. The host descriptor is
-// closed at once.
+// open. A close that fails answers its code and frees the number all the
+// same. The host descriptor is closed at once.
 DosFailure DosClose(std::int16_t number);
 
 // Closes every open file, ignoring failures, and frees every number.

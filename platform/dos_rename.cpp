@@ -1,6 +1,7 @@
 #include "platform/dos_rename.h"
 
 #include <string>
+#include <string_view>
 
 #include "platform/dir_cache.h"
 #include "platform/dos_names.h"
@@ -53,6 +54,53 @@ DosFailure CheckSource(TableId directory, DirEntry& entry) {
 // name's DOS name.
 bool TargetExists(TableId directory, const Bytes& part) { return LookupInDirectory(directory, part) != kNoEntry; }
 
+// For a file that keeps its host name, the target exists when that host
+// name meets an entry there (FindArrivalClash); the directory is read again
+// first when the name is not found and it changed since. The alias the file
+// shows where it is plays no part: aliases are numbered per directory.
+bool HostNameTaken(TableId directory, std::string_view hostName) {
+  if (FindArrivalClash(TableOf(directory), hostName) != kNoEntry) return true;
+  return RereadIfChanged(directory) && FindArrivalClash(TableOf(directory), hostName) != kNoEntry;
+}
+
+// The check that the target is free, the rename and the tables' update: one
+// step for every run of the program that moves into the same directory.
+DosFailure CheckAndMove(const ResolvedPath& source, std::uint32_t id, const ResolvedPath& target, int fromFd,
+                        int toFd) {
+  const Bytes dosName = CutToEightThree(target.lastPart);
+  // Copied: the tables' name texts may grow while the names are in use. A
+  // file moved under the DOS name it shows keeps its host name.
+  const DirEntry& moving = TableOf(source.directory).entries[id];
+  const std::string sourceName(HostNameView(TableOf(source.directory), moving));
+  const HostKind kind = moving.kind;
+  const bool keepsHostName = dosName == DosNameOf(moving);
+  const std::string targetName = keepsHostName ? sourceName : dosName;
+
+  const bool taken = keepsHostName ? HostNameTaken(target.directory, targetName)
+                                   : TargetExists(target.directory, target.lastPart);
+  if (taken) return DosError(kDosAccessDenied);
+  const int result = HostRenameNoReplace(fromFd, sourceName.c_str(), toFd, targetName.c_str());
+  if (result != 0) return DosFailureOfErrno(-result);
+
+  MarkGone(TableOf(source.directory), id);
+  // Shown under the name the program gave it, when that is a DOS name as it
+  // stands; otherwise (a blank, a byte past 7Fh), and always for a file that
+  // kept its host name, under the name the target directory gives it, as it
+  // would read afresh: an alias of its own there. The source directory's
+  // aliases stay as they were.
+  const bool namedAsGiven = !keepsHostName && IsShortName(dosName);
+  AddEntry(TableOf(target.directory), targetName, kind, namedAsGiven ? std::string_view(dosName) : "");
+  // Names are looked up in vain in the directory a file moves into (each
+  // move checks that its name is free there), rarely in the one it left.
+  if (target.directory != source.directory) {
+    NoteOwnChangeUnseen(source.directory);
+    NoteOwnChange(target.directory);
+  } else {
+    NoteOwnChange(source.directory);
+  }
+  return kDosSuccess;
+}
+
 }  // namespace
 
 DosFailure DosRename(const Bytes& from, const Bytes& to) {
@@ -72,34 +120,16 @@ DosFailure DosRename(const Bytes& from, const Bytes& to) {
   if (IsFailure(failure)) return failure;
   if (target.namesRoot || target.lastPart.empty()) return DosError(kDosPathNotFound);
 
-  if (TargetExists(target.directory, target.lastPart)) return DosError(kDosAccessDenied);
-  const Bytes dosName = CutToEightThree(target.lastPart);
-
-  // Copied: the tables' name texts may grow while the names are in use.
-  const DirEntry& moving = TableOf(source.directory).entries[id];
-  const std::string sourceName(HostNameView(TableOf(source.directory), moving));
-  const HostKind kind = moving.kind;
-  const std::string targetName = dosName == DosNameOf(moving) ? sourceName : dosName;
-
   const int fromFd = DirectoryFd(source.directory);
   if (fromFd < 0) return DosFailureOfErrno(-fromFd, PathStep::OnTheWay);
   const int toFd = DirectoryFd(target.directory);
   if (toFd < 0) return DosFailureOfErrno(-toFd, PathStep::OnTheWay);
-  const int result = HostRenameNoReplace(fromFd, sourceName.c_str(), toFd, targetName.c_str());
-  if (result != 0) return DosFailureOfErrno(-result);
-
-  MarkGone(TableOf(source.directory), id);
-  // Shown under the name the program gave it, when that is a DOS name as it
-  // stands; otherwise (a blank, a byte past 7Fh) under an alias, as a
-  // directory read afresh would show it.
-  AddEntry(TableOf(target.directory), targetName, kind, IsShortName(dosName) ? std::string_view(dosName) : "");
-  // Names are looked up in vain in the directory a file moves into (each
-  // move checks that its name is free there), rarely in the one it left.
-  if (target.directory != source.directory) {
-    NoteOwnChangeUnseen(source.directory);
-    NoteOwnChange(target.directory);
-  } else {
-    NoteOwnChange(source.directory);
-  }
-  return kDosSuccess;
+  // Under the target directory's lock another run's move into it is either
+  // done, and its change of the directory seen (the table is read again when
+  // a name is not found in it), or not begun; its change is never taken for
+  // this run's own. Without locks (some network file systems) as before.
+  const bool locked = HostLockDirectory(toFd) == 0;
+  failure = CheckAndMove(source, id, target, fromFd, toFd);
+  if (locked) HostUnlockDirectory(toFd);
+  return failure;
 }

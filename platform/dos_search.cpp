@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string_view>
 #include <vector>
 
 #include "platform/dir_cache.h"
@@ -10,6 +12,7 @@
 #include "platform/dos_names.h"
 #include "platform/dos_paths.h"
 #include "platform/host_fs.h"
+#include "platform/user_hint.h"
 
 namespace {
 
@@ -193,8 +196,19 @@ std::uint16_t Deliver(Snapshot& snapshot, std::uint32_t position, char* record) 
 
 }  // namespace
 
-std::uint16_t SearchFirst(char* record, const Bytes& spec, std::uint16_t attribute) {
+namespace {
+
+// A search that cannot get the memory for its directory's table or its
+// matches is not made: DOS's answer for that ends the caller's search, and
+// the user is told why on standard error.
+std::uint16_t NotEnoughMemory(char* record, const Bytes& spec) {
   WriteNoState(record);
+  const std::string_view hint[] = {"pruvo: not enough memory to search ", spec, "; the search stops here"};
+  HintOnStandardError(hint);
+  return kDosInsufficientMemory;
+}
+
+std::uint16_t StartSearch(char* record, const Bytes& spec, std::uint16_t attribute) {
   if (BreaksNameRules(spec, NameUse::Search)) return kDosFileNotFound;
   ResolvedPath resolved;
   if (IsFailure(ResolveDirectory(spec, NameUse::Search, resolved))) return kDosPathNotFound;
@@ -211,6 +225,17 @@ std::uint16_t SearchFirst(char* record, const Bytes& spec, std::uint16_t attribu
   if (result == 0) return 0;
   WriteNoState(record);
   return nothing;
+}
+
+}  // namespace
+
+std::uint16_t SearchFirst(char* record, const Bytes& spec, std::uint16_t attribute) {
+  WriteNoState(record);
+  try {
+    return StartSearch(record, spec, attribute);
+  } catch (const std::bad_alloc&) {
+    return NotEnoughMemory(record, spec);
+  }
 }
 
 std::uint16_t SearchNext(char* record) {

@@ -26,7 +26,9 @@
 // the rules of names (no file can have such a name), or ends in a
 // backslash; 3 when the drive does not exist or a directory on the way
 // cannot be reached; 18 when a wildcard matches nothing and at the end of a
-// search. A failed find-first leaves the transfer area holding no search
+// search; 8 when the memory for the directory's table or for the matches
+// cannot be had (the search is not made, and a hint on standard error names
+// the spec). A failed find-first leaves the transfer area holding no search
 // state.
 #pragma once
 

@@ -32,7 +32,7 @@ void WriteAt(std::int16_t fileNumber, std::int32_t position, const char* buffer,
 
 // Closes the file. A file written through its number gets the current date
 // and time as its stamp. A number that is not open is no error. A close that
-// fails raises and leaves the file open under its number.
+// fails raises, and its number is free again all the same.
 void CloseFile(std::int16_t fileNumber);
 
 // Closes every open file, raising nothing.

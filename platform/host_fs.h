@@ -131,6 +131,16 @@ int HostClose(int fd);
 int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirectoryFd,
                         const char* toName);
 
+// Takes the exclusive advisory lock (flock) of the directory open as
+// `directoryFd`, waiting while another process holds it: runs of the program
+// that move files into one directory take turns at checking a name there
+// and renaming. 0, or a negative errno when the file system has no such
+// locks (the caller then goes on without).
+int HostLockDirectory(int directoryFd);
+
+// Releases the lock HostLockDirectory took.
+void HostUnlockDirectory(int directoryFd);
+
 // The space of the file system that holds `path`.
 int HostSpaceOf(const std::string& path, HostSpace& space);
 

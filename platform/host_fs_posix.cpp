@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <cstring>
 
 #ifndef RENAME_NOREPLACE
@@ -89,17 +91,22 @@ int HostReadDirectory(int directoryFd, HostListing& listing) {
   }
   rewinddir(stream);
   int result = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(stream);
-    if (entry == nullptr) {
-      result = errno != 0 ? Failed() : 0;
-      break;
+  try {
+    for (;;) {
+      errno = 0;
+      const dirent* entry = readdir(stream);
+      if (entry == nullptr) {
+        result = errno != 0 ? Failed() : 0;
+        break;
+      }
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      listing.handles.push_back(AddName(listing.names, name));
+      listing.kinds.push_back(KindOfEntryType(entry->d_type));
     }
-    const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    listing.handles.push_back(AddName(listing.names, name));
-    listing.kinds.push_back(KindOfEntryType(entry->d_type));
+  } catch (const std::bad_alloc&) {
+    closedir(stream);
+    throw;
   }
   closedir(stream);
   return result;
@@ -195,6 +202,15 @@ int HostClose(int fd) {
   if (close(fd) == 0 || errno == EINTR) return 0;
   return Failed();
 }
+
+int HostLockDirectory(int directoryFd) {
+  while (flock(directoryFd, LOCK_EX) != 0) {
+    if (errno != EINTR) return Failed();
+  }
+  return 0;
+}
+
+void HostUnlockDirectory(int directoryFd) { flock(directoryFd, LOCK_UN); }
 
 int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirectoryFd,
                         const char* toName) {

@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "scan/placeholder_line.h"
 #include "scan/program_state.h"
 
 namespace {
-
-constexpr std::size_t kPlaceholderLength = 2;
 
 // The replacement text of a pass, in `digits` when it is a number.
 std::string_view Replacement(int pass, char (&digits)[10]) {
@@ -30,19 +29,15 @@ std::string_view Replacement(int pass, char (&digits)[10]) {
 
 // Only a Signature holding "$" can bring its own placeholder back for ever;
 // that pass searches on after the text it has just inserted instead.
-bool SearchesOnAfterInsert(int pass) {
-  return pass == 0 && std::string_view(GifHeader.bytes, 6).find('$') != std::string_view::npos;
+InsertedText HowInserted(int pass) {
+  const bool holdsDollar = pass == 0 && std::string_view(GifHeader.bytes, 6).find('$') != std::string_view::npos;
+  return holdsDollar ? InsertedText::PassedOver : InsertedText::SearchedAgain;
 }
 
 }  // namespace
 
 void ReplacePlaceholder(int pass) {
+  if (Pass.placeholderAt == 0) return;
   char digits[10];
-  const std::string_view replacement = Replacement(pass, digits);
-  const int at = Pass.placeholderAt;
-  ReserveTextStore(ReportLine.size() - kPlaceholderLength + replacement.size());
-  ReportLine.replace(static_cast<std::size_t>(at - 1), kPlaceholderLength, replacement.data(), replacement.size());
-  if (SearchesOnAfterInsert(pass)) {
-    Pass.searchFrom = at + static_cast<int>(replacement.size());
-  }
+  ReplaceInLineEdit(Replacement(pass, digits), HowInserted(pass));
 }

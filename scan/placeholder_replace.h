@@ -7,9 +7,9 @@
 inline constexpr int kPlaceholderPassCount = 5;
 
 // Replaces the placeholder of pass `pass` (0 to 4: $V, $X, $Y, $C, $M) that
-// starts at Pass.placeholderAt in ReportLine by the pass's text: the
-// Signature, the width, the height, the colours or the mode name. The line
-// is rebuilt in place; it needs room in the store first, and when there is
-// none error 14 is raised and the line stays as it was. A Signature holding
-// "$" sets Pass.searchFrom past the text just inserted.
+// the pass found last (Pass.placeholderAt, nothing when that is 0) by the
+// pass's text: the Signature, the width, the height, the colours or the mode
+// name, through ReplaceInLineEdit (scan/placeholder_line.h): when the store
+// has no room for the new line, error 14 is raised and the line stays as it
+// was. A Signature holding "$" is passed over by the search that follows.
 void ReplacePlaceholder(int pass);

@@ -1,11 +1,13 @@
 // The five placeholder passes over the report line: $V, $X, $Y, $C and $M,
-// in that order. Each pass replaces every occurrence, searching again from
-// the start of the line after each replacement, so a placeholder that a
-// replacement or the file name brought in is filled in by its own pass.
+// in that order. Each pass replaces every occurrence, searching again after
+// each replacement, so a placeholder that a replacement or the file name
+// brought in is filled in by its own pass. The line under a pass is kept in
+// LineEdit and becomes ReportLine again when the pass finds no more.
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "scan/placeholder_line.h"
 #include "scan/placeholder_replace.h"
 #include "scan/program_state.h"
 #include "scan/unit_steps.h"
@@ -45,11 +47,12 @@ Unit RunPlaceholderUnit(Unit unit) {
   const int pass = at.pass;
   switch (at.step) {
     case PassStep::Find:
-      Pass.placeholderAt = Instr(1, ReportLine, kPlaceholders[pass]);
-      Pass.searchFrom = 1;
+      StartLineEdit();
+      Pass.placeholderAt = FindInLineEdit(kPlaceholders[pass]);
       return PassUnit(pass, PassStep::Test);
     case PassStep::Test:
       if (Pass.placeholderAt == 0) {
+        FinishLineEdit();
         return pass + 1 < kPassCount ? PassUnit(pass + 1, PassStep::Find) : Unit::PrintReport;
       }
       return PassUnit(pass, PassStep::Replace);
@@ -57,7 +60,7 @@ Unit RunPlaceholderUnit(Unit unit) {
       ReplacePlaceholder(pass);
       return PassUnit(pass, PassStep::FindAgain);
     case PassStep::FindAgain:
-      Pass.placeholderAt = Instr(Pass.searchFrom, ReportLine, kPlaceholders[pass]);
+      Pass.placeholderAt = FindInLineEdit(kPlaceholders[pass]);
       return PassUnit(pass, PassStep::Loop);
     case PassStep::Loop:
       return PassUnit(pass, PassStep::Test);

@@ -20,6 +20,7 @@ Bytes ModeName;
 Bytes ReportLine;
 
 PassState Pass{};
+ReportLineEdit LineEdit{};
 
 namespace {
 
@@ -55,4 +56,5 @@ void ResetProgramState() {
   ReportLine.clear();
   Pass = PassState{};
   Tally = RunTally{};
+  LineEdit = ReportLineEdit{};
 }

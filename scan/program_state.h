@@ -2,6 +2,7 @@
 // whole run; the start-up writes the settings, the scan reads them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/bytes.h"
@@ -46,10 +47,28 @@ struct PassState {
   std::int32_t bytesRead;
   bool opened;
   bool headerRead;
-  int placeholderAt;  // position of the placeholder the current pass found
-  int searchFrom;     // where that pass searches again (1 but for a "$" Signature)
+  int placeholderAt;  // position of the placeholder the current pass found, 0 for none
 };
 extern PassState Pass;
+
+// ReportLine while a placeholder pass works through it, rebuilt once at the
+// pass's end instead of around each replacement (scan/placeholder_line.h).
+// The line stands for: `done`, then ReportLine from `copiedFrom` up to
+// `restFrom`, then `ahead` read from its last byte to its first, then
+// ReportLine from `restFrom` on. The pass looks at its next byte where
+// `ahead` (or, when that is empty, ReportLine at `restFrom`) begins; nothing
+// before that point holds the pass's placeholder, but for the byte just
+// before it when that can begin one with the next.
+struct ReportLineEdit {
+  Bytes done;
+  Bytes ahead;  // inserted text not yet looked at, last byte first
+  std::size_t copiedFrom;
+  std::size_t restFrom;
+  std::size_t size;   // the length of the line it stands for
+  bool edited;        // some replacement made: ReportLine is out of date
+  bool joinsBefore;   // the byte before the next one may begin a placeholder
+};
+extern ReportLineEdit LineEdit;
 
 // Every variable back to its value at start, as a new process has them.
 void ResetProgramState();

@@ -33,15 +33,35 @@ TEST(Failures, AMoveOntoAnExistingNameLeavesBothFiles) {
   EXPECT_EQ(drive.ReadFile("SVGA/CAR.GIF"), kOther);
 }
 
-TEST(Failures, AnExistingAliasCountsAsAnExistingName) {
+// Aliases are numbered per directory: IN\HOLIDA~1.GIF and SVGA\HOLIDA~1.GIF
+// are two different files, and the one moving in gets an alias of its own.
+// Only its host name, a case twin of it, stops it.
+TEST(Failures, ADayLaterLongNamesStillSortIntoAFolderThatHoldsSome) {
   TempDir drive;
+  drive.MakeDir("IN");
   drive.MakeDir("SVGA");
-  drive.WriteFile("holiday-photo.gif", kSvga);
-  drive.WriteFile("SVGA/holiday-other.gif", kOther);  // shown as HOLIDA~1.GIF there
-  const BinaryRun run = RunOnDrive(drive, {"D:\\*.GIF", "/S:D:\\SVGA\\"}, "x", {{"PRUVO", "$M"}});
-  EXPECT_EQ(run.output, BannerText() + "Unable to move D:\\HOLIDA~1.GIF\r\n" + ReportLineText("HOLIDA~1.GIF", "SVGA"));
-  EXPECT_EQ(drive.ReadFile("holiday-photo.gif"), kSvga);
-  EXPECT_EQ(drive.ReadFile("SVGA/holiday-other.gif"), kOther);
+  const std::vector<std::string> arguments = {"D:\\IN\\*.GIF", "/S:D:\\SVGA\\"};
+  const std::string threeLines = BannerText() + ReportLineText("HOLIDA~1.GIF", "SVGA") +
+                                 ReportLineText("HOLIDA~2.GIF", "SVGA") + ReportLineText("HOLIDA~3.GIF", "SVGA");
+  for (const char* day : {"1", "4"}) {
+    SCOPED_TRACE(std::string("from holiday-photo-") + day);
+    for (int i = 0; i < 3; ++i) drive.WriteFile("IN/holiday-photo-" + std::to_string(day[0] - '0' + i) + ".gif", kSvga);
+    const BinaryRun run = RunOnDrive(drive, arguments, "xxxx", {{"PRUVO", "$M"}});
+    EXPECT_EQ(run.output, threeLines);
+    EXPECT_EQ(drive.List("IN"), std::vector<std::string>{});
+  }
+  EXPECT_EQ(drive.List("SVGA"), (std::vector<std::string>{"holiday-photo-1.gif", "holiday-photo-2.gif",
+                                                          "holiday-photo-3.gif", "holiday-photo-4.gif",
+                                                          "holiday-photo-5.gif", "holiday-photo-6.gif"}));
+
+  drive.WriteFile("IN/holiday-photo-1.gif", kOther);
+  drive.WriteFile("IN/HOLIDAY-PHOTO-2.GIF", kOther);
+  const BinaryRun twins = RunOnDrive(drive, arguments, "xxx", {{"PRUVO", "$M"}});
+  EXPECT_EQ(twins.output, BannerText() + "Unable to move D:\\IN\\HOLIDA~1.GIF\r\n" +
+                              ReportLineText("HOLIDA~1.GIF", "SVGA") + "Unable to move D:\\IN\\HOLIDA~2.GIF\r\n" +
+                              ReportLineText("HOLIDA~2.GIF", "SVGA"));
+  EXPECT_EQ(drive.ReadFile("IN/holiday-photo-1.gif"), kOther);
+  EXPECT_EQ(drive.ReadFile("SVGA/holiday-photo-1.gif"), kSvga);
 }
 
 TEST(Failures, WithoutADirectoryPartTheMoveLineNamesTheBareFile) {

@@ -17,7 +17,10 @@
 // - $V is left only when the Signature holds a "$" or the mode is VGA (the
 //   $M pass can bring in "$VGA");
 // - with no "$" in template, name or Signature, the line is the name field
-//   followed by the template unchanged.
+//   followed by the template unchanged;
+// - the line is what a plain reading of the rule gives: find the first
+//   occurrence, replace it, search again from the start (after the text
+//   just inserted for a Signature holding "$").
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +51,22 @@ std::string PrintedFromColumnOne(const Bytes& text) {
     printed += text.substr(at, kScreenWidth);
   }
   return printed + "\r\n";
+}
+
+std::string ReferenceLine(std::string line) {
+  const Bytes signature = Signature(GifHeader);
+  const std::string placeholders[] = {"$V", "$X", "$Y", "$C", "$M"};
+  const std::string replacements[] = {signature, std::to_string(ScreenWidth(GifHeader)),
+                                      std::to_string(ScreenHeight(GifHeader)), std::to_string(Colours), ModeName};
+  for (int pass = 0; pass < 5; ++pass) {
+    const bool searchesOn = pass == 0 && signature.find('$') != std::string::npos;
+    std::size_t at = line.find(placeholders[pass]);
+    while (at != std::string::npos) {
+      line.replace(at, 2, replacements[pass]);
+      at = line.find(placeholders[pass], searchesOn ? at + replacements[pass].size() : 0);
+    }
+  }
+  return line;
 }
 
 }  // namespace
@@ -94,5 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (signature.find('$') == Bytes::npos && ModeName != "VGA") {
     Require(ReportLine.find("$V") == Bytes::npos);
   }
+  Require(ReportLine == ReferenceLine(nameField + ReportTemplate));
   return 0;
 }

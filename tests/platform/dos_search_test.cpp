@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/call_interrupt.h"
 #include "platform/dos_search.h"
 #include "tests/support/dos_calls.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/file_times.h"
 #include "tests/support/temp_dir.h"
 
@@ -290,6 +292,68 @@ TEST(DosSearch, ATransferAreaOrSpecThatIsNotRegisteredFails) {
   RegisteredBuffer unendedAddress(unended.data(), unended.size());
   EXPECT_EQ(call(0x4E00, unendedAddress.offset()), 3);
   EXPECT_EQ(call(0x4E00, 0x7FF0), 3);
+}
+
+// Memory running out anywhere inside a find-first (reading the directory,
+// naming its entries, sorting the matches) is the answer 8, never an
+// exception for the caller, and leaves the view as sound as before: the
+// next search, with memory again, finds every file. Each round lets one
+// more allocation succeed, from the first on, until the search needs no
+// more; half the rounds start from a table read before the directory
+// changed.
+TEST(DosSearch, ASearchWithoutMemoryAnswersEightAndLeavesTheViewSound) {
+  TempDir dir;
+  dir.MakeDir("PICS");
+  std::vector<std::string> names;
+  for (int i = 0; i < 24; ++i) {
+    const std::string number = std::to_string(10 + i);
+    dir.WriteFile("PICS/holiday-photo-" + number + ".gif", "");
+    dir.WriteFile("PICS/P" + number + ".GIF", "");
+  }
+  MapDrives("D=" + dir.path());
+  const std::vector<std::string> before = SearchNames("D:\\PICS\\*.GIF");
+  ASSERT_EQ(before.size(), 48u);
+  std::vector<std::string> after = before;
+  after.push_back("ZZ.GIF");
+  const Bytes spec = "D:\\PICS\\*.GIF";
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "the table read, then the directory changed" : "the directory not read yet");
+    long allowed = 0;
+    for (;; ++allowed) {
+      SCOPED_TRACE(allowed);
+      MapDrives("D=" + dir.path());
+      if (changed) {
+        ASSERT_EQ(SearchNames("D:\\PICS\\*.GIF"), before);
+        dir.WriteFile("PICS/ZZ.GIF", "");
+        SetModified(dir.At("PICS"), LocalSeconds(2001, 2, 3, 4, 5, 6) + allowed);
+      }
+      char record[128] = {};
+      std::uint16_t result = 0;
+      bool escaped = false;
+      const std::string hint = StandardErrorOf([&] {
+        FailAllocationsAfter(allowed);
+        try {
+          result = SearchFirst(record, spec, 0);
+        } catch (const std::bad_alloc&) {
+          escaped = true;
+        }
+        StopFailingAllocations();
+      });
+      ASSERT_FALSE(escaped) << "out of memory escaped the search";
+      if (result == 0) break;
+      ASSERT_EQ(result, 8);
+      EXPECT_EQ(hint, "pruvo: not enough memory to search D:\\PICS\\*.GIF; the search stops here\n");
+      EXPECT_EQ(SearchNext(record), 18) << "no search was made";
+      ASSERT_EQ(SearchNames("D:\\PICS\\*.GIF"), changed ? after : before);
+      if (changed) {
+        ASSERT_EQ(unlink(dir.At("PICS/ZZ.GIF").c_str()), 0);
+      }
+    }
+    EXPECT_GT(allowed, 10) << "the search needs memory at all";
+    if (changed) {
+      ASSERT_EQ(unlink(dir.At("PICS/ZZ.GIF").c_str()), 0);
+    }
+  }
 }
 
 }  // namespace

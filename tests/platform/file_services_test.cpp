@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_files.h"
 #include "platform/fault_seam.h"
 #include "platform/host_fs.h"
 #include "tests/support/dos_calls.h"
@@ -336,21 +337,34 @@ TEST_F(FileServices, PlantedFaultsBecomeTheirNumbers) {
   EXPECT_EQ(dir.ReadFile("A.GIF"), "AByz") << "the short write took half";
 }
 
-TEST_F(FileServices, AFileWhoseCloseFailedStaysOpenUnderItsNumber) {
+// A close that fails (on NFS or FUSE it reports quota and I/O errors) has
+// let go of the descriptor on the host all the same: its number is free
+// again, or a run with many such closes would soon open nothing at all.
+TEST_F(FileServices, AFailedCloseFreesItsNumber) {
   dir.WriteFile("A.GIF", "abc");
   dir.MakeDir("SVGA");
   OpenFile("D:\\A.GIF", 1);
   PlantFault(FaultPoint::Close, 5);
   EXPECT_EQ(ErrorOf([] { CloseFile(1); }), kErrPathFileAccess);
-  EXPECT_EQ(FreeFileNumber(), 2);
-  char buffer[3];
-  EXPECT_EQ(ReadAt(1, 1, buffer, 3), 3) << "still open";
-  EXPECT_EQ(ErrorOf([] { RenameFile("D:\\A.GIF", "D:\\SVGA\\A.GIF"); }), kErrFileAlreadyOpen);
-  EXPECT_EQ(ErrorOf([] { RenameFile("D:\\a.gif", "D:\\SVGA\\A.GIF"); }), kErrFileAlreadyOpen);
-  CloseFile(1);
   EXPECT_EQ(FreeFileNumber(), 1);
-  RenameFile("D:\\A.GIF", "D:\\SVGA\\A.GIF");
+  char buffer[3];
+  EXPECT_EQ(ErrorOf([&] { ReadAt(1, 1, buffer, 3); }), kErrBadFileNumber) << "no longer open";
+  EXPECT_EQ(ErrorOf([] { RenameFile("D:\\A.GIF", "D:\\SVGA\\A.GIF"); }), 0) << "not held open";
   EXPECT_EQ(dir.ReadFile("SVGA/A.GIF"), "abc");
+
+  CloseAllFiles();
+  const int before = OpenDescriptors();
+  int most = 0;
+  PlantFault(FaultPoint::Close, 31, 0, /*times=*/-1);
+  for (int i = 0; i < 2 * kLastFileNumber; ++i) {
+    SCOPED_TRACE(i);
+    const std::int16_t number = FreeFileNumber();
+    ASSERT_EQ(number, 1);
+    OpenFile("D:\\SVGA\\A.GIF", number);
+    EXPECT_EQ(ErrorOf([&] { CloseFile(number); }), kErrDeviceIo);
+    most = std::max(most, OpenDescriptors() - before);
+  }
+  EXPECT_LE(most, 32) << "the descriptors go with the numbers (a few may wait for a batched close)";
 }
 
 TEST_F(FileServices, RelativePathsStartAtTheWorkingDirectoryOnC) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,52 @@ TEST_F(Rename, ATargetWhoseDosNameIsShownCountsAsExisting) {
   EXPECT_EQ(ErrorOf([] { RenameFile("D:\\PICS\\OTHER.GIF", "D:\\SVGA\\HOLIDA~1.GIF"); }), kErrFileAlreadyExists);
   EXPECT_EQ(dir.List("SVGA"), std::vector<std::string>{"holiday-photo.gif"});
   EXPECT_EQ(dir.ReadFile("PICS/OTHER.GIF"), "mover");
+}
+
+// A file shown under an alias keeps its host name when it moves, so only
+// that name, a case twin of it or (for a valid short name) the same DOS name
+// in the target stops it; an alias there that looks like its own does not.
+TEST_F(Rename, AFileUnderAnAliasMeetsOnlyItsHostNameInTheTarget) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> inPics;    // PICS\HOLIDA~1.GIF or PICS\CAR~1.GIF is the first one
+    std::vector<std::string> inSvga;
+    std::int16_t error;
+    std::vector<std::string> svgaNames;  // the DOS names SVGA shows afterwards
+  };
+  const std::vector<Case> cases = {
+      {"another file under the same alias", {"holiday-photo-4.gif"}, {"holiday-photo-1.gif"}, 0,
+       {"HOLIDA~1.GIF", "HOLIDA~2.GIF"}},
+      {"a short file named like the alias", {"holiday-photo-4.gif"}, {"HOLIDA~1.GIF"}, 0,
+       {"HOLIDA~1.GIF", "HOLIDA~2.GIF"}},
+      {"the same host name", {"holiday-photo-4.gif"}, {"holiday-photo-4.gif"}, kErrFileAlreadyExists,
+       {"HOLIDA~1.GIF"}},
+      {"a case twin", {"holiday-photo-4.gif"}, {"Holiday-Photo-4.GIF"}, kErrFileAlreadyExists, {"HOLIDA~1.GIF"}},
+      {"a short name's twin, free", {"car.gif", "CAR.GIF"}, {}, 0, {"CAR.GIF"}},
+      {"a short name's twin, taken", {"car.gif", "CAR.GIF"}, {"Car.Gif"}, kErrFileAlreadyExists, {"CAR.GIF"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir drive;
+    drive.MakeDir("PICS");
+    drive.MakeDir("SVGA");
+    for (const std::string& name : c.inPics) drive.WriteFile("PICS/" + name, "moving " + name);
+    for (const std::string& name : c.inSvga) drive.WriteFile("SVGA/" + name, "there");
+    drive.WriteFile("PICS/holiday-photo-5.gif", "stays");
+    MapDrives("D=" + drive.path());
+    const std::vector<std::string> pics = SearchNames("D:\\PICS\\*.*");
+    const std::string alias = c.inPics.size() == 1 ? "HOLIDA~1.GIF" : "CAR~1.GIF";
+    EXPECT_EQ(SearchNames("D:\\PICS\\" + alias).size(), 1u);
+    EXPECT_EQ(ErrorOf([&] { RenameFile("D:\\PICS\\" + alias, "D:\\SVGA\\" + alias); }), c.error);
+    EXPECT_EQ(SearchNames("D:\\SVGA\\*.*"), c.svgaNames);
+    // The host name went along; the aliases left behind stay as they were.
+    const std::string moved = c.inPics.front();
+    EXPECT_EQ(drive.ReadFile((c.error == 0 ? "SVGA/" : "PICS/") + moved), "moving " + moved);
+    std::vector<std::string> left = pics;
+    if (c.error == 0) left.erase(std::find(left.begin(), left.end(), alias));
+    EXPECT_EQ(SearchNames("D:\\PICS\\*.*"), left);
+    EXPECT_EQ(ReadThroughDos(c.inPics.size() == 1 ? "D:\\PICS\\HOLIDA~2.GIF" : "D:\\PICS\\HOLIDA~1.GIF"), "stays");
+  }
 }
 
 TEST_F(Rename, ARenameOntoItselfCountsAsExisting) {

@@ -9,6 +9,7 @@
 #include "scan/error_trap.h"
 #include "scan/program_state.h"
 #include "tests/support/e2e.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/gif_bytes.h"
 #include "tests/support/in_process.h"
 #include "tests/support/temp_dir.h"
@@ -61,18 +62,44 @@ TEST_F(PlantedFailure, AFailedReadIsNeverWrittenBackNorReportedAsAnotherFile) {
   EXPECT_EQ(drive.ReadFile("B.GIF"), GifFile("GIF87a", 320, 200, 0x07));
 }
 
-TEST_F(PlantedFailure, AFailedCloseKeepsTheFileOpenSoItsMoveFailsWithFiftyFive) {
+TEST_F(PlantedFailure, AFailedCloseIsReportedAndTheFileStillMoves) {
   drive.MakeDir("SVGA");
   drive.WriteFile("A.GIF", svga);
   drive.WriteFile("B.GIF", svga);
   PlantFault(FaultPoint::Close, 31);
-  // Several failures in one pass: one line each, in unit order, before the
-  // pass's report line. The next pass opens under the next free number.
+  // The close let go of the file: nothing holds it when it is moved.
   EXPECT_EQ(Run({"D:\\*.GIF", "/S:D:\\SVGA\\"}),
-            kBanner + ErrorLine(57) + ErrorLine(55) + ReportLineText("A.GIF", "SVGA") +
-                ReportLineText("B.GIF", "SVGA"));
-  EXPECT_EQ(drive.List(), (std::vector<std::string>{"A.GIF", "SVGA"}));
-  EXPECT_EQ(drive.List("SVGA"), std::vector<std::string>{"B.GIF"});
+            kBanner + ErrorLine(57) + ReportLineText("A.GIF", "SVGA") + ReportLineText("B.GIF", "SVGA"));
+  EXPECT_EQ(drive.List(), std::vector<std::string>{"SVGA"});
+  EXPECT_EQ(drive.List("SVGA"), (std::vector<std::string>{"A.GIF", "B.GIF"}));
+}
+
+TEST_F(PlantedFailure, ClosesThatAllFailLeaveEveryFileItsNumber) {
+  // More files than there are file numbers, every close failing.
+  const int count = 300;
+  std::string expected = kBanner;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "P" + std::to_string(1000 + i) + ".GIF";
+    drive.WriteFile(name, svga);
+    expected += ErrorLine(57) + ReportLineText(name, "SVGA");
+  }
+  PlantFault(FaultPoint::Close, 31, 0, /*times=*/-1);
+  EXPECT_EQ(Run({"D:\\*.GIF"}, std::string(count + 1, 'n')), expected);
+}
+
+// The table of a big directory cannot be had (as under ulimit -v): the
+// search answers DOS's "not enough memory", which ends the scan before its
+// first file, and says so on standard error only.
+TEST_F(PlantedFailure, ASearchWithoutMemoryEndsTheScanWithAHint) {
+  for (int i = 0; i < 300; ++i) drive.WriteFile("holiday-photo-" + std::to_string(1000 + i) + ".gif", svga);
+  std::string output;
+  const std::string hint = StandardErrorOf([&] {
+    FailAllocationsOfAtLeast(4096);
+    output = Run({"D:\\*.GIF"});
+    StopFailingAllocations();
+  });
+  EXPECT_EQ(output, kBanner);
+  EXPECT_EQ(hint, "pruvo: not enough memory to search D:\\*.GIF; the search stops here\n");
 }
 
 TEST_F(PlantedFailure, AShortWriteBackIsADiskFullAndLeavesTheFile) {
