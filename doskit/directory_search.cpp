@@ -52,7 +52,7 @@ void GetDtaName(const Bytes& buffer, Bytes& name) {
   if (end == 0) {
     RaiseError(kErrIllegalFunctionCall);
   }
-  name = Mid(buffer, 31, end - 31);
+  MidInto(name, buffer, 31, end - 31);
 }
 
 void GetPathPrefix(const Bytes& spec, Bytes& prefix) {

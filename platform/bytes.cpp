@@ -93,6 +93,20 @@ Bytes Mid(const Bytes& text, int start, int length) {
   return MakeText(count, [&](Bytes& out) { out.append(text, from, count); });
 }
 
+void MidInto(Bytes& out, const Bytes& text, int start, int length) {
+  if (start < 1 || length < 0) {
+    RaiseError(kErrIllegalFunctionCall);
+  }
+  const auto from = static_cast<std::size_t>(start - 1);
+  const std::size_t count = from >= text.size() ? 0 : std::min(static_cast<std::size_t>(length), text.size() - from);
+  ReserveTextStore(count);
+  try {
+    out.assign(text, from, count);
+  } catch (const std::bad_alloc&) {
+    RaiseError(kErrOutOfStringSpace);
+  }
+}
+
 Bytes Mid(const Bytes& text, int start) {
   if (start < 1) {
     RaiseError(kErrIllegalFunctionCall);

@@ -31,6 +31,10 @@ int Instr(int start, std::string_view text, std::string_view find);
 // below 1 or `length` is negative.
 Bytes Mid(const Bytes& text, int start, int length);
 
+// Mid(text, start, length) made in `out` (not `text` itself), in the room it
+// already has when that is enough.
+void MidInto(Bytes& out, const Bytes& text, int start, int length);
+
 // The rest of `text` from position `start`. Raises 5 when `start` is below 1.
 Bytes Mid(const Bytes& text, int start);
 

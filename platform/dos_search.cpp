@@ -259,12 +259,9 @@ std::uint32_t DeliveredEntryNamed(TableId directory, std::string_view part) {
   // state are checked as they are now.
   if (lastDelivered.directory != directory || lastDelivered.entry == kNoEntry) return kNoEntry;
   const DirEntry& entry = TableOf(directory).entries[lastDelivered.entry];
+  // DOS names hold no letter a to z, so a part equal to one needs no
+  // folding: LookupPart would find this entry by it first.
   if (entry.gone || DosNameOf(entry) != part) return kNoEntry;
-  // LookupPart folds the part first: a name with a lower-case letter is
-  // left to it.
-  for (const char c : part) {
-    if (c >= 'a' && c <= 'z') return kNoEntry;
-  }
   return lastDelivered.entry;
 }
 

@@ -1,108 +1,157 @@
 #include "scan/placeholder_line.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "scan/program_state.h"
 
 namespace {
 
+constexpr std::size_t kPlaceholderLength = 2;
+
+// Lines up to this long are edited where they stand: a replacement moves
+// the rest of the line, which for a line this short costs less than keeping
+// the line in pieces (the plain scan of bench/run.sh, about 1,500
+// instructions a file). Longer lines are kept in pieces, so that however
+// many placeholders they hold, a pass costs time linear in their length.
+constexpr std::size_t kEditedInPlace = 1024;
+
 // Room for `size` bytes in `text`, at least doubling it when it grows, so
 // that a line growing by one replacement after another is copied O(1) times
 // a byte.
-void MakeRoom(Bytes& text, std::size_t size) {
-  if (text.capacity() < size) text.reserve(std::max(size, 2 * text.capacity()));
+inline void MakeRoom(Bytes& text, std::size_t size) {
+  if (text.capacity() < size) [[unlikely]] text.reserve(std::max(size, 2 * text.capacity()));
 }
 
-// The byte just before the one the pass looks at next; false at the line's
-// start.
-bool ByteBefore(char& byte) {
-  if (LineEdit.restFrom > LineEdit.copiedFrom) {
-    byte = ReportLine[LineEdit.restFrom - 1];
-    return true;
+// The first `placeholder` in ReportLine from `from` on, or npos.
+std::size_t FindInRest(std::string_view placeholder, std::size_t from) {
+  const char* const line = ReportLine.data();
+  const std::size_t size = ReportLine.size();
+  while (from + 1 < size) {
+    const void* dollar = std::memchr(line + from, placeholder[0], size - 1 - from);
+    if (dollar == nullptr) return Bytes::npos;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(dollar) - line);
+    if (line[at + 1] == placeholder[1]) return at;
+    from = at + 1;
   }
-  if (LineEdit.done.empty()) return false;
-  byte = LineEdit.done.back();
-  return true;
+  return Bytes::npos;
 }
 
-// Whether the byte before and `next` make the placeholder.
-bool MeetsBefore(std::string_view placeholder, char next) {
-  char before = 0;
-  return LineEdit.joinsBefore && next == placeholder[1] && ByteBefore(before) && before == placeholder[0];
-}
-
-// The position of the byte before the one looked at next, from 1.
-int PositionBefore() {
-  return static_cast<int>(LineEdit.done.size() + (LineEdit.restFrom - LineEdit.copiedFrom));
+// The pending text, in reading order, becomes part of `done`.
+void SettlePending() {
+  Bytes& done = LineEdit.done;
+  const Bytes& pending = LineEdit.pending;
+  const std::size_t at = done.size();
+  done.resize(at + pending.size());
+  std::reverse_copy(pending.begin(), pending.end(), done.begin() + static_cast<std::ptrdiff_t>(at));
+  LineEdit.pending.clear();
 }
 
 }  // namespace
 
 void StartLineEdit() {
+  LineEdit.inPlace = ReportLine.size() <= kEditedInPlace;
+  LineEdit.searchFrom = 0;
   LineEdit.done.clear();
-  LineEdit.ahead.clear();
-  LineEdit.copiedFrom = 0;
+  LineEdit.pending.clear();
   LineEdit.restFrom = 0;
-  LineEdit.size = ReportLine.size();
+  LineEdit.foundAt = Bytes::npos;
+  LineEdit.placeholder = 0;
   LineEdit.edited = false;
-  LineEdit.joinsBefore = true;
 }
 
 int FindInLineEdit(std::string_view placeholder) {
-  // Inserted text first, byte by byte: it is short, and `done` has room for
-  // the whole line.
-  while (!LineEdit.ahead.empty()) {
-    const char next = LineEdit.ahead.back();
-    if (MeetsBefore(placeholder, next)) return PositionBefore();
-    LineEdit.done.push_back(next);
-    LineEdit.ahead.pop_back();
-    LineEdit.joinsBefore = true;
+  if (LineEdit.inPlace) {
+    const std::size_t at = FindInRest(placeholder, LineEdit.searchFrom);
+    LineEdit.foundAt = at;
+    return at == Bytes::npos ? 0 : static_cast<int>(at + 1);
   }
-  if (LineEdit.restFrom >= ReportLine.size()) return 0;
-  if (MeetsBefore(placeholder, ReportLine[LineEdit.restFrom])) return PositionBefore();
-  const int found = Instr(static_cast<int>(LineEdit.restFrom) + 1, ReportLine, placeholder);
-  if (found == 0) return 0;
-  // The pass stands at the placeholder's second byte; its "$" is the byte
-  // before.
-  LineEdit.restFrom = static_cast<std::size_t>(found);
-  LineEdit.joinsBefore = true;
-  return PositionBefore();
+  LineEdit.placeholder = placeholder[1];
+  Bytes& done = LineEdit.done;
+  if (!LineEdit.pending.empty()) {
+    // The only place where a new occurrence can have formed: the byte
+    // before the text inserted last, and that text's first byte.
+    if (!done.empty() && done.back() == placeholder[0] && LineEdit.pending.back() == placeholder[1]) {
+      LineEdit.foundAt = Bytes::npos;
+      return static_cast<int>(done.size());
+    }
+    SettlePending();
+  }
+  const std::size_t at = FindInRest(placeholder, LineEdit.restFrom);
+  LineEdit.foundAt = at;
+  if (at == Bytes::npos) return 0;
+  return static_cast<int>(done.size() + (at - LineEdit.restFrom) + 1);
 }
 
 void ReplaceInLineEdit(std::string_view replacement, InsertedText inserted) {
-  constexpr std::size_t kPlaceholderLength = 2;
-  const std::size_t newSize = LineEdit.size - kPlaceholderLength + replacement.size();
+  if (LineEdit.inPlace) {
+    const std::size_t at = LineEdit.foundAt;
+    const std::size_t newSize = ReportLine.size() - kPlaceholderLength + replacement.size();
+    ReserveTextStore(newSize);
+    MakeRoom(ReportLine, newSize);
+    // The rest of the line moved by hand: the room is there, so nothing
+    // below can fail or reallocate.
+    const std::size_t oldSize = ReportLine.size();
+    if (newSize > oldSize) ReportLine.resize(newSize);
+    char* const line = ReportLine.data();
+    std::memmove(line + at + replacement.size(), line + at + kPlaceholderLength, oldSize - at - kPlaceholderLength);
+    std::memcpy(line + at, replacement.data(), replacement.size());
+    if (newSize < oldSize) ReportLine.resize(newSize);
+    // A new occurrence can begin no earlier than the byte before the text
+    // inserted; after a text passed over, only past it.
+    LineEdit.searchFrom = inserted == InsertedText::PassedOver ? at + replacement.size() : (at > 0 ? at - 1 : 0);
+    return;
+  }
+  Bytes& done = LineEdit.done;
+  Bytes& pending = LineEdit.pending;
+  const std::size_t restFrom = LineEdit.restFrom;
+  const std::size_t foundAt = LineEdit.foundAt;
+  const std::size_t lineSize = done.size() + pending.size() + (ReportLine.size() - restFrom);
+  const std::size_t newSize = lineSize - kPlaceholderLength + replacement.size();
+  // The byte that will stand before the inserted text.
+  const bool inRest = foundAt != Bytes::npos;
+  const char* before = nullptr;
+  if (inRest) {
+    if (foundAt > restFrom) {
+      before = ReportLine.data() + foundAt - 1;
+    } else if (!done.empty()) {
+      before = &done.back();
+    }
+  } else if (done.size() >= 2) {
+    before = &done[done.size() - 2];
+  }
+  // Kept aside while the text inserted may still meet the byte before it.
+  const bool keepsAside = !pending.empty() || (inserted == InsertedText::SearchedAgain && !replacement.empty() &&
+                                               replacement.front() == LineEdit.placeholder && before != nullptr &&
+                                               *before == '$');
   ReserveTextStore(newSize);
   // All the room first: a failure leaves the line as it was.
-  MakeRoom(LineEdit.done, newSize);
-  if (inserted == InsertedText::SearchedAgain) MakeRoom(LineEdit.ahead, LineEdit.ahead.size() + replacement.size());
+  MakeRoom(done, newSize);
+  if (keepsAside) MakeRoom(pending, pending.size() + replacement.size());
 
-  Bytes& done = LineEdit.done;
-  done.append(ReportLine, LineEdit.copiedFrom, LineEdit.restFrom - LineEdit.copiedFrom);
-  done.pop_back();  // the placeholder's "$"
-  if (LineEdit.ahead.empty()) {
-    ++LineEdit.restFrom;  // its letter
+  if (inRest) {
+    done.append(ReportLine.data() + restFrom, foundAt - restFrom);
+    LineEdit.restFrom = foundAt + kPlaceholderLength;
   } else {
-    LineEdit.ahead.pop_back();
+    // The occurrence at the meeting point: the "$" that ends `done` and the
+    // first pending byte.
+    done.pop_back();
+    pending.pop_back();
   }
-  LineEdit.copiedFrom = LineEdit.restFrom;
-  if (inserted == InsertedText::SearchedAgain) {
-    LineEdit.ahead.append(replacement.rbegin(), replacement.rend());
-    LineEdit.joinsBefore = true;
+  LineEdit.foundAt = Bytes::npos;
+  if (keepsAside) {
+    pending.append(replacement.rbegin(), replacement.rend());
   } else {
-    done.append(replacement);
-    LineEdit.joinsBefore = false;
+    done.append(replacement.data(), replacement.size());
   }
-  LineEdit.size = newSize;
   LineEdit.edited = true;
 }
 
 void FinishLineEdit() {
-  if (!LineEdit.edited) return;
+  if (LineEdit.inPlace || !LineEdit.edited) return;
+  if (!LineEdit.pending.empty()) SettlePending();
   Bytes& done = LineEdit.done;
-  done.append(ReportLine, LineEdit.copiedFrom, LineEdit.restFrom - LineEdit.copiedFrom);
-  done.append(LineEdit.ahead.rbegin(), LineEdit.ahead.rend());
-  done.append(ReportLine, LineEdit.restFrom);
+  done.append(ReportLine.data() + LineEdit.restFrom, ReportLine.size() - LineEdit.restFrom);
   ReportLine.swap(done);
   StartLineEdit();
 }

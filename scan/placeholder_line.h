@@ -6,8 +6,8 @@
 // none is left. A replacement that is searched again afterwards holds no
 // "$" (digits, mode names, a Signature without one), so a new placeholder
 // can only form where it meets the byte before it: the search goes on from
-// that byte instead of the line's start, with the same result, and never
-// looks at a byte twice but for the few that a replacement brings in.
+// there instead of the line's start, with the same result. A pass that
+// finds nothing copies nothing; one that replaces copies the line once.
 #pragma once
 
 #include <string_view>

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "scan/error_trap.h"
 #include "scan/placeholder_line.h"
 #include "scan/placeholder_replace.h"
 #include "scan/program_state.h"
@@ -40,6 +41,23 @@ constexpr auto kPassAndStep = [] {
   return table;
 }();
 
+// The steps of a pass, each the body of one unit.
+inline void FindFirstOccurrence(int pass) {
+  StartLineEdit();
+  Pass.placeholderAt = FindInLineEdit(kPlaceholders[pass]);
+}
+
+// True when the pass is over (its line then stands in ReportLine).
+inline bool PassIsOver() {
+  if (Pass.placeholderAt != 0) return false;
+  FinishLineEdit();
+  return true;
+}
+
+inline void FindNextOccurrence(int pass) { Pass.placeholderAt = FindInLineEdit(kPlaceholders[pass]); }
+
+inline Unit AfterPass(int pass) { return pass + 1 < kPassCount ? PassUnit(pass + 1, PassStep::Find) : Unit::PrintReport; }
+
 }  // namespace
 
 Unit RunPlaceholderUnit(Unit unit) {
@@ -47,23 +65,46 @@ Unit RunPlaceholderUnit(Unit unit) {
   const int pass = at.pass;
   switch (at.step) {
     case PassStep::Find:
-      StartLineEdit();
-      Pass.placeholderAt = FindInLineEdit(kPlaceholders[pass]);
+      FindFirstOccurrence(pass);
       return PassUnit(pass, PassStep::Test);
     case PassStep::Test:
-      if (Pass.placeholderAt == 0) {
-        FinishLineEdit();
-        return pass + 1 < kPassCount ? PassUnit(pass + 1, PassStep::Find) : Unit::PrintReport;
-      }
-      return PassUnit(pass, PassStep::Replace);
+      return PassIsOver() ? AfterPass(pass) : PassUnit(pass, PassStep::Replace);
     case PassStep::Replace:
       ReplacePlaceholder(pass);
       return PassUnit(pass, PassStep::FindAgain);
     case PassStep::FindAgain:
-      Pass.placeholderAt = FindInLineEdit(kPlaceholders[pass]);
+      FindNextOccurrence(pass);
       return PassUnit(pass, PassStep::Loop);
     case PassStep::Loop:
       return PassUnit(pass, PassStep::Test);
+  }
+  return Unit::PrintReport;
+}
+
+Unit RunPlaceholderPasses(Unit& unit) {
+  // Each unit is marked completed as the next begins; the runner marks the
+  // last one, and hands a failure to the trap with `unit` as it then stands.
+  unit = Unit::FindV;
+  for (int pass = 0; pass < kPassCount; ++pass) {
+    if (pass > 0) {
+      UnitCompleted(unit);
+      unit = PassUnit(pass, PassStep::Find);
+    }
+    FindFirstOccurrence(pass);
+    UnitCompleted(unit);
+    unit = PassUnit(pass, PassStep::Test);
+    while (!PassIsOver()) {
+      UnitCompleted(unit);
+      unit = PassUnit(pass, PassStep::Replace);
+      ReplacePlaceholder(pass);
+      UnitCompleted(unit);
+      unit = PassUnit(pass, PassStep::FindAgain);
+      FindNextOccurrence(pass);
+      UnitCompleted(unit);
+      unit = PassUnit(pass, PassStep::Loop);
+      UnitCompleted(unit);
+      unit = PassUnit(pass, PassStep::Test);
+    }
   }
   return Unit::PrintReport;
 }

@@ -51,22 +51,21 @@ struct PassState {
 };
 extern PassState Pass;
 
-// ReportLine while a placeholder pass works through it, rebuilt once at the
-// pass's end instead of around each replacement (scan/placeholder_line.h).
-// The line stands for: `done`, then ReportLine from `copiedFrom` up to
-// `restFrom`, then `ahead` read from its last byte to its first, then
-// ReportLine from `restFrom` on. The pass looks at its next byte where
-// `ahead` (or, when that is empty, ReportLine at `restFrom`) begins; nothing
-// before that point holds the pass's placeholder, but for the byte just
-// before it when that can begin one with the next.
+// ReportLine while a placeholder pass works through it. A short line is
+// edited where it stands; a long one is rebuilt once at the pass's end
+// instead of around each replacement (scan/placeholder_line.h), and stands
+// for: `done`, then `pending` read from its last byte to
+// its first, then ReportLine from `restFrom` on. Nothing in `done` holds the
+// pass's placeholder, but for its last byte with the first pending one.
 struct ReportLineEdit {
+  bool inPlace;            // a short line: edited in ReportLine itself, searched on from `searchFrom`
+  std::size_t searchFrom;
   Bytes done;
-  Bytes ahead;  // inserted text not yet looked at, last byte first
-  std::size_t copiedFrom;
-  std::size_t restFrom;
-  std::size_t size;   // the length of the line it stands for
-  bool edited;        // some replacement made: ReportLine is out of date
-  bool joinsBefore;   // the byte before the next one may begin a placeholder
+  Bytes pending;           // inserted text not yet settled, first byte last
+  std::size_t restFrom;    // where the rest of ReportLine begins
+  std::size_t foundAt;     // the occurrence found last in ReportLine; npos for one at the meeting point
+  char placeholder;        // the letter of the pass's placeholder
+  bool edited;             // some replacement made: ReportLine is out of date
 };
 extern ReportLineEdit LineEdit;
 

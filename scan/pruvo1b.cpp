@@ -10,8 +10,12 @@
 namespace {
 
 // The placeholder units are most of those run for a file: tested first.
-Unit RunUnit(Unit unit) {
-  if (unit >= Unit::FindV && unit < Unit::PrintReport) return RunPlaceholderUnit(unit);
+// `running` is the unit running, which the placeholder passes move on.
+Unit RunUnit(Unit& running) {
+  const Unit unit = running;
+  if (unit >= Unit::FindV && unit < Unit::PrintReport) {
+    return unit == Unit::FindV ? RunPlaceholderPasses(running) : RunPlaceholderUnit(unit);
+  }
   if (unit < Unit::StartSearch) return RunStartUnit(unit);
   if (unit >= Unit::TestColours && unit < Unit::BuildNameField) return RunClassifyUnit(unit);
   return RunScanUnit(unit);
@@ -22,7 +26,7 @@ Unit RunUnit(Unit unit) {
 void RunUnits(Unit first, Unit stop) {
   Unit unit = first;
   while (unit < stop) {
-    const Unit running = unit;
+    Unit running = unit;
     try {
       unit = RunUnit(running);
       UnitCompleted(running);

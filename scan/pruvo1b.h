@@ -14,5 +14,7 @@ void Pruvo1b();
 // Runs units from `first` on, following each unit's flow and the trap's
 // resumptions, until the next unit would be `stop` or later in the written
 // order. Pruvo1b is RunUnits(Unit::InstallTrap, Unit::ParamFindKey); tests
-// and fuzz targets run a stretch of the program on variables they set.
+// and fuzz targets run a stretch of the program on variables they set. The
+// placeholder passes, entered at their first unit, run as one stretch, so
+// `stop` lies before Unit::FindV or at Unit::PrintReport or later.
 void RunUnits(Unit first, Unit stop);

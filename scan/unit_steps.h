@@ -9,3 +9,10 @@ Unit RunStartUnit(Unit unit);
 Unit RunScanUnit(Unit unit);
 Unit RunClassifyUnit(Unit unit);
 Unit RunPlaceholderUnit(Unit unit);
+
+// The units of the five placeholder passes from the first on, run in their
+// order as the runner would run them, in one call: `unit` follows the unit
+// running, so that a failure reaches the trap with the unit that failed.
+// Gives the unit after the passes. Saves the runner's own work for the 30
+// units a file of the plain scan (bench/run.sh).
+Unit RunPlaceholderPasses(Unit& unit);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "platform/fault_seam.h"
 #include "platform/run_time_error.h"
 
@@ -34,6 +37,13 @@ TEST(Bytes, SubstringsStopAtTheEndAndArePastItEmpty) {
   EXPECT_EQ(Mid("ABC", 2), "BC");
   EXPECT_EQ(Left("ABC", 0), "");
   EXPECT_EQ(Left("ABC", 5), "ABC");
+  // The same substrings made in a text that held something else.
+  for (const auto& [start, length, expected] :
+       std::vector<std::tuple<int, int, Bytes>>{{2, 3, "BCD"}, {5, 10, "EF"}, {7, 1, ""}, {1, 0, ""}}) {
+    Bytes out = "left over from before";
+    MidInto(out, "ABCDEF", start, length);
+    EXPECT_EQ(out, expected) << start << "," << length;
+  }
 }
 
 TEST(Bytes, ArgumentEdgesRaiseFive) {
@@ -41,6 +51,11 @@ TEST(Bytes, ArgumentEdgesRaiseFive) {
   EXPECT_EQ(RaisedNumber([] { Mid("ABC", 0, 1); }), kErrIllegalFunctionCall);
   EXPECT_EQ(RaisedNumber([] { Mid("ABC", 1, -1); }), kErrIllegalFunctionCall);
   EXPECT_EQ(RaisedNumber([] { Mid("ABC", 0); }), kErrIllegalFunctionCall);
+  EXPECT_EQ(RaisedNumber([] {
+              Bytes out;
+              MidInto(out, "ABC", 1, -1);
+            }),
+            kErrIllegalFunctionCall);
   EXPECT_EQ(RaisedNumber([] { Left("ABC", -1); }), kErrIllegalFunctionCall);
   EXPECT_EQ(RaisedNumber([] { Repeat(-1, ' '); }), kErrIllegalFunctionCall);
 }

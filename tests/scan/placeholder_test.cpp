@@ -104,7 +104,9 @@ TEST_F(PlaceholderPasses, GiveWhatTheRuleGivesOnRandomLines) {
   const char* const modes[] = {"EGA", "VGA", "MCGA", "SVGA"};
   const std::uint16_t numbers[] = {0, 7, 200, 65535};
   for (int round = 0; round < 3000; ++round) {
-    std::string line(random() % 40, ' ');
+    // Short lines are edited where they stand, long ones in pieces: both
+    // must give the rule's result.
+    std::string line(round % 10 == 0 ? 1000 + random() % 100 : random() % 40, ' ');
     for (char& byte : line) byte = alphabet[random() % alphabet.size()];
     Picture picture{std::string(6, ' '), numbers[random() % 4], numbers[random() % 4],
                     static_cast<std::int16_t>(2 << (random() % 8)), modes[random() % 4]};
@@ -129,11 +131,16 @@ TEST_F(PlaceholderPasses, FillInHugeTemplates) {
 }
 
 TEST_F(PlaceholderPasses, AReplacementThatFailsOnceIsMadeAgainAndTheLineComesOutWhole) {
-  const std::string line = "$$M $X$Y$$M $C";
-  // Only the replacements ask the store for room here: the third fails.
-  PlantFault(FaultPoint::TextStore, 0, /*skip=*/2);
-  EXPECT_EQ(Passes(line, kMcga), ReferenceLine(line, kMcga));
-  EXPECT_EQ(ConsoleCaptured(), "03-15-1991 14:05:09 Error 14 \r\n");
+  for (const std::size_t lead : {0, 1100}) {  // a short line, and one kept in pieces
+    SCOPED_TRACE(lead);
+    ClearFaults();
+    const std::size_t printed = ConsoleCaptured().size();
+    const std::string line = std::string(lead, 'a') + "$$M $X$Y$$M $C";
+    // Only the replacements ask the store for room here: the third fails.
+    PlantFault(FaultPoint::TextStore, 0, /*skip=*/2);
+    EXPECT_EQ(Passes(line, kMcga), ReferenceLine(line, kMcga));
+    EXPECT_EQ(ConsoleCaptured().substr(printed), "03-15-1991 14:05:09 Error 14 \r\n");
+  }
 }
 
 }  // namespace
