@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/host_fs.h"
-#include "platform/process.h"
+#include "platform/environment.h"
 
 namespace {
 

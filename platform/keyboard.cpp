@@ -13,7 +13,6 @@
 #include "platform/ending_signals.h"
 #include "platform/fault_seam.h"
 #include "platform/key_sequences.h"
-#include "platform/process.h"
 #include "platform/run_time_error.h"
 #include "platform/terminal_mode.h"
 
@@ -38,9 +37,18 @@ struct KeyboardState {
   // does not begin a sequence, or one that breaks a sequence off): a
   // terminal cannot be peeked, so it was read, and it is the next poll's.
   Bytes carried;
+  bool inputEnded = false;  // the end of redirected input ended the program
 };
 
 KeyboardState keyboard;
+
+// The end of redirected input: what the console holds is written, and the
+// program ends as at its normal end.
+[[noreturn]] void EndAtEndOfInput() {
+  keyboard.inputEnded = true;
+  ConsoleFlush();
+  EndProgram();
+}
 
 // Reads one byte of the terminal, waiting at most `waitMs` for it. The
 // terminal is in VMIN 0 / VTIME 0 mode, so the read itself never blocks.
@@ -128,12 +136,12 @@ Bytes PollRedirected() {
     if (count < 0 && errno == EINTR) continue;
     // A non-blocking descriptor with nothing in it yet is not the end.
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Bytes();
-    EndProgramAtEndOfInput();
+    EndAtEndOfInput();
   }
 }
 
 Bytes PollScript() {
-  if (keyboard.scriptNext >= keyboard.script.size()) EndProgramAtEndOfInput();
+  if (keyboard.scriptNext >= keyboard.script.size()) EndAtEndOfInput();
   return Bytes(1, keyboard.script[keyboard.scriptNext++]);
 }
 
@@ -189,4 +197,7 @@ void KeyboardScript(const Bytes& input) {
   keyboard.script = input;
   keyboard.scriptNext = 0;
   keyboard.carried.clear();
+  keyboard.inputEnded = false;
 }
+
+bool InputEndedTheProgram() { return keyboard.inputEnded; }

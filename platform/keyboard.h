@@ -34,6 +34,9 @@ void KeyboardRestore();
 // text.
 Bytes PollKey();
 
+// True once the end of redirected input has ended the program.
+bool InputEndedTheProgram();
+
 // For the fatal report: discards keys typed ahead, waits for one key press.
 void WaitForKey();
 

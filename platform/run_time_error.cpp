@@ -27,3 +27,5 @@ const char* RunTimeErrorText(std::int16_t number) {
     default: return "Unprintable error";
   }
 }
+
+void EndProgram() { throw ProgramEnded{}; }

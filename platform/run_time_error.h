@@ -37,6 +37,14 @@ struct RaisedError {
 
 [[noreturn]] void RaiseError(std::int16_t number);
 
+// What EndProgram throws; the program's entry catches it and ends with 0.
+struct ProgramEnded {};
+
+// Ends the program at once, as at its normal end: unwinds to the entry,
+// which closes every file, writes what the console holds, restores the
+// terminal and exits with code 0.
+[[noreturn]] void EndProgram();
+
 // The message of an error number, as the fatal report prints it
 // ("Out of string space" for 14); "Unprintable error" for a number without one.
 const char* RunTimeErrorText(std::int16_t number);

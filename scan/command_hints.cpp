@@ -5,7 +5,7 @@
 
 #include "platform/dos_form.h"
 #include "platform/hints.h"
-#include "platform/process.h"
+#include "platform/environment.h"
 #include "scan/program_state.h"
 
 namespace {

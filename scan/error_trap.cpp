@@ -6,7 +6,6 @@
 #include "platform/console.h"
 #include "platform/file_services.h"
 #include "platform/keyboard.h"
-#include "platform/process.h"
 #include "platform/run_time_error.h"
 #include "scan/error_hints.h"
 #include "scan/program_state.h"

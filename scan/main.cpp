@@ -2,12 +2,12 @@
 // exit code 0 on every path. --help, -h and /? alone run it with an empty
 // tail (the usage screen); --version alone prints the version line only.
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "platform/hints.h"
 #include "platform/keyboard.h"
 #include "platform/linux_flags.h"
-#include "platform/process.h"
 #include "scan/closing_hints.h"
-#include "scan/pruvo1b.h"
+#include "scan/program_run.h"
 
 int main(int argc, char** argv) {
   const LinuxFlag flag = LinuxFlagOf(argc, argv);
@@ -19,11 +19,8 @@ int main(int argc, char** argv) {
   ConsoleStart();
   HintsStart();
   KeyboardStart();
-  try {
-    Pruvo1b();
-  } catch (const ProgramEnded&) {
-    // The end of redirected input, or the fatal report: a normal end.
-  }
+  const int exitCode = RunProgram();
+  // After the screen is whole and the terminal is back.
   ClosingHints();
-  return FinishProcess();
+  return exitCode;
 }

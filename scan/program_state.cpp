@@ -1,5 +1,7 @@
 #include "scan/program_state.h"
 
+#include "doskit/doskit.h"
+
 #include "scan/run_tally.h"
 
 Bytes FindData;
@@ -39,6 +41,8 @@ std::uint8_t PackedFields(const GifHeaderRecord& header) {
 }
 
 void ResetProgramState() {
+  InRegs = DosRegisters{};
+  OutRegs = DosRegisters{};
   FindData.clear();
   ReportTemplate.clear();
   SearchSpec.clear();

@@ -69,5 +69,6 @@ struct ReportLineEdit {
 };
 extern ReportLineEdit LineEdit;
 
-// Every variable back to its value at start, as a new process has them.
+// Every variable back to its value at start, as a new process has them,
+// doskit's register records included.
 void ResetProgramState();

@@ -3,7 +3,7 @@
 #include "doskit/doskit.h"
 #include "platform/address_space.h"
 #include "platform/console.h"
-#include "platform/process.h"
+#include "platform/environment.h"
 #include "scan/center.h"
 #include "scan/command_hints.h"
 #include "scan/error_trap.h"

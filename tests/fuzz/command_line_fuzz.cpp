@@ -26,7 +26,8 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/process.h"
+#include "platform/environment.h"
+#include "platform/run_time_error.h"
 #include "scan/error_trap.h"
 #include "scan/program_state.h"
 #include "scan/pruvo1b.h"

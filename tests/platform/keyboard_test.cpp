@@ -17,7 +17,7 @@
 
 #include "platform/console.h"
 #include "platform/key_sequences.h"
-#include "platform/process.h"
+#include "platform/run_time_error.h"
 #include "tests/support/pty.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "platform/process.h"
 #include "platform/run_time_error.h"
 #include "scan/center.h"
 #include "scan/program_state.h"

@@ -11,7 +11,8 @@
 #include "platform/console.h"
 #include "platform/fault_seam.h"
 #include "platform/keyboard.h"
-#include "platform/process.h"
+#include "platform/run_time_error.h"
+#include "scan/program_run.h"
 #include "scan/error_trap.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST(FatalReport, OnTheConsoleItWaitsForAKeyAndEndsWithZero) {
     try {
       ErrorTrap(53, Unit::OpenFile);
     } catch (const ProgramEnded&) {
-      _exit(FinishProcess());
+      _exit(FinishProgram());
     }
     _exit(3);
   }

@@ -1,12 +1,10 @@
 #include "tests/support/in_process.h"
 
-#include "doskit/doskit.h"
 #include "platform/console.h"
 #include "platform/dos_view.h"
-#include "platform/file_services.h"
+#include "platform/environment.h"
 #include "platform/keyboard.h"
-#include "platform/process.h"
-#include "scan/pruvo1b.h"
+#include "scan/program_run.h"
 
 std::string RunInProcess(const std::vector<std::string>& arguments, const std::string& input) {
   std::vector<const char*> argv{"pruvo"};
@@ -15,12 +13,6 @@ std::string RunInProcess(const std::vector<std::string>& arguments, const std::s
   ConsoleStart(ConsoleSink::Capture);
   KeyboardScript(input);
   ResetDosView();
-  InRegs = DosRegisters{};
-  OutRegs = DosRegisters{};
-  try {
-    Pruvo1b();
-  } catch (const ProgramEnded&) {
-  }
-  CloseAllFiles();
+  RunProgram();
   return ConsoleCaptured();
 }

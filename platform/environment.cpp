@@ -1,10 +1,7 @@
-#include "platform/process.h"
+#include "platform/environment.h"
 
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/file_services.h"
-#include "platform/keyboard.h"
 
 extern char** environ;
 
@@ -12,7 +9,6 @@ namespace {
 
 Bytes commandTail;
 Bytes typedCommandTail;
-bool inputEnded = false;
 
 }  // namespace
 
@@ -26,7 +22,6 @@ void SetCommandArguments(int argc, const char* const* argv) {
   std::size_t start = 0;
   while (start < raw.size() && raw[start] == ' ') ++start;
   typedCommandTail = raw.substr(start, commandTail.size());
-  inputEnded = false;
 }
 
 Bytes ReadCommandTail(const Bytes& raw) {
@@ -74,23 +69,4 @@ Bytes EnvironmentValue(const Bytes& name) {
     if (EntryValue(*entry, name, value)) return value;
   }
   return Bytes();
-}
-
-void EndProgram() {
-  ConsoleFlush();
-  throw ProgramEnded{};
-}
-
-void EndProgramAtEndOfInput() {
-  inputEnded = true;
-  EndProgram();
-}
-
-bool InputEndedTheProgram() { return inputEnded; }
-
-int FinishProcess() {
-  CloseAllFiles();
-  ConsoleFlush();
-  KeyboardRestore();
-  return 0;
 }

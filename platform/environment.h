@@ -1,4 +1,4 @@
-// The process: command tail, environment, and the end of the program.
+// The process's command tail and environment, as the program reads them.
 #pragma once
 
 #include <vector>
@@ -29,22 +29,3 @@ Bytes EnvironmentValue(const Bytes& name);
 
 // The same rule over a given list of entries.
 Bytes EnvironmentLookup(const std::vector<Bytes>& entries, const Bytes& name);
-
-// What EndProgram throws; the program's entry catches it and ends with 0.
-struct ProgramEnded {};
-
-// Ends the program at once, as at its normal end: flushes the console and
-// unwinds to the entry, which closes every file, restores the terminal and
-// exits with code 0.
-[[noreturn]] void EndProgram();
-
-// EndProgram for the end of redirected standard input, noted so that the
-// end of the run can tell the user why the scan stopped.
-[[noreturn]] void EndProgramAtEndOfInput();
-
-// True once EndProgramAtEndOfInput has run.
-bool InputEndedTheProgram();
-
-// The last steps of every way out: close all files, flush the console,
-// restore the terminal. Returns the exit code, 0.
-int FinishProcess();

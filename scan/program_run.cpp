@@ -1,0 +1,23 @@
+#include "scan/program_run.h"
+
+#include "platform/run_time_error.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/file_services.h"
+#include "scan/pruvo1b.h"
+
+int RunProgram() {
+  try {
+    Pruvo1b();
+  } catch (const ProgramEnded&) {
+    // The end of redirected input, or the fatal report: a normal end.
+  }
+  return FinishProgram();
+}
+
+int FinishProgram() {
+  CloseAllFiles();
+  ConsoleFlush();
+  KeyboardRestore();
+  return 0;
+}
