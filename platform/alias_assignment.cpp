@@ -41,12 +41,7 @@ std::uint32_t& CounterOf(StemCounters& counters, std::string_view key) {
   return slot->next;
 }
 
-void Name(DirTable& table, std::uint32_t id, std::string_view dosName) {
-  DirEntry& entry = table.entries[id];
-  std::memcpy(entry.dosName, dosName.data(), dosName.size());
-  entry.dosLength = static_cast<std::uint8_t>(dosName.size());
-  IndexEntry(table, id);
-}
+void Name(DirTable& table, std::uint32_t id, std::string_view dosName) { NameEntry(table, id, dosName); }
 
 std::string_view HostName(const DirTable& table, std::uint32_t id) { return HostNameView(table, table.entries[id]); }
 

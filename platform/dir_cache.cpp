@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host_fs.h"
+#include "platform/table_building.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/alias_assignment.h"
 #include "platform/dos_names.h"
 
 namespace {
@@ -24,6 +23,8 @@ bool HostNameIsDosName(const DirTable& table, const DirEntry& entry) {
   return FoldedEqual(HostNameView(table, entry), DosNameOf(entry));
 }
 
+}  // namespace
+
 std::uint32_t AppendEntry(DirTable& table, std::string_view hostName, HostKind kind) {
   DirEntry entry;
   entry.name = AddName(table.names, hostName);
@@ -34,11 +35,15 @@ std::uint32_t AppendEntry(DirTable& table, std::string_view hostName, HostKind k
   return static_cast<std::uint32_t>(table.entries.size() - 1);
 }
 
-void SetDosName(DirEntry& entry, std::string_view dosName) {
+void NameEntry(DirTable& table, std::uint32_t id, std::string_view dosName) {
+  DirEntry& entry = table.entries[id];
   const std::size_t length = dosName.size() < kDosNameSize ? dosName.size() : kDosNameSize;
   std::memcpy(entry.dosName, dosName.data(), length);
   entry.dosLength = static_cast<std::uint8_t>(length);
+  IndexEntry(table, id);
 }
+
+namespace {
 
 void InsertIntoIndexes(DirTable& table, std::uint32_t id) {
   const DirEntry& entry = table.entries[id];
@@ -126,54 +131,6 @@ void ReserveIndexes(DirTable& table, std::size_t moreByDosName, std::size_t more
   RebuildIndexes(table, moreByDosName, moreByHostName);
 }
 
-void BuildTable(DirTable& table, HostListing&& listing) {
-  const std::size_t count = listing.handles.size();
-  table.names = std::move(listing.names);
-  table.entries.clear();
-  table.entries.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const char* name = NameAt(table.names, listing.handles[i]);
-    DirEntry entry;
-    entry.name = listing.handles[i];
-    entry.nameLength = static_cast<std::uint16_t>(std::strlen(name));
-    entry.kind = listing.kinds[i];
-    entry.hidden = name[0] == '.';
-    table.entries.push_back(entry);
-  }
-  listing = HostListing{};
-  table.aliasCounters = StemCounters{};
-  ResetIndex(table.byDosName, 0);
-  ResetIndex(table.byHostName, 0);
-  AssignDosNames(table, 0);
-}
-
-void MergeListing(DirTable& table, const HostListing& listing) {
-  const std::uint32_t firstNew = static_cast<std::uint32_t>(table.entries.size());
-  std::vector<bool> listed(firstNew, false);
-  const std::size_t count = listing.handles.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const char* name = NameAt(listing.names, listing.handles[i]);
-    const std::string_view hostName(name);
-    const std::uint32_t id = FindHostName(table, hostName);
-    if (id != kNoEntry && id < firstNew && !listed[id]) {
-      DirEntry& entry = table.entries[id];
-      // A name that came back while another file took its DOS name is
-      // named again like a new entry.
-      if (!entry.gone || FindShownDosName(table, DosNameOf(entry)) == kNoEntry) {
-        listed[id] = true;
-        entry.gone = false;
-        entry.kind = listing.kinds[i];
-        continue;
-      }
-    }
-    if (id == kNoEntry || id < firstNew) AppendEntry(table, hostName, listing.kinds[i]);
-  }
-  for (std::uint32_t id = 0; id < firstNew; ++id) {
-    if (!listed[id]) table.entries[id].gone = true;
-  }
-  AssignDosNames(table, firstNew);
-}
-
 std::uint32_t LookupPart(const DirTable& table, const Bytes& part) {
   const Bytes folded = FoldCase(part);
   // The hash folds letter case: one for the part and its folded form.
@@ -222,21 +179,33 @@ std::uint32_t FindHostName(const DirTable& table, std::string_view hostName) {
   return found;
 }
 
-std::uint32_t AddEntry(DirTable& table, std::string_view hostName, HostKind kind, std::string_view dosName) {
-  const std::uint32_t id = AppendEntry(table, hostName, kind);
-  if (dosName.empty()) {
-    // Room as IndexEntry makes it, for three times as many more: naming
-    // asks only for room for this one, which would rebuild the indexes at
-    // every file moved in.
-    if (!HasRoom(table.byDosName, 1) || !HasRoom(table.byHostName, 1)) {
-      RebuildIndexes(table, 3 * table.byDosName.count + 16, 3 * table.byHostName.count + 16);
-    }
-    AssignDosNames(table, id);
-    return id;
+void MarkGone(DirTable& table, std::uint32_t id) { table.entries[id].gone = true; }
+
+void FillFromListing(DirTable& table, HostListing&& listing) {
+  const std::size_t count = listing.handles.size();
+  table.names = std::move(listing.names);
+  table.entries.clear();
+  table.entries.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* name = NameAt(table.names, listing.handles[i]);
+    DirEntry entry;
+    entry.name = listing.handles[i];
+    entry.nameLength = static_cast<std::uint16_t>(std::strlen(name));
+    entry.kind = listing.kinds[i];
+    entry.hidden = name[0] == '.';
+    table.entries.push_back(entry);
   }
-  SetDosName(table.entries[id], dosName);
-  IndexEntry(table, id);
-  return id;
+  listing = HostListing{};
+  table.aliasCounters = StemCounters{};
+  ResetIndex(table.byDosName, 0);
+  ResetIndex(table.byHostName, 0);
 }
 
-void MarkGone(DirTable& table, std::uint32_t id) { table.entries[id].gone = true; }
+void MakeRoomForArrival(DirTable& table) {
+  // Room as IndexEntry makes it, for three times as many more: naming asks
+  // only for room for this one, which would rebuild the indexes at every
+  // file moved in.
+  if (!HasRoom(table.byDosName, 1) || !HasRoom(table.byHostName, 1)) {
+    RebuildIndexes(table, 3 * table.byDosName.count + 16, 3 * table.byHostName.count + 16);
+  }
+}

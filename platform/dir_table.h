@@ -41,15 +41,20 @@ struct DirTable {
   StemCounters aliasCounters;  // where the search for a free alias number stands
 };
 
-// Builds `table` afresh from `listing`, taking over its names. DOS names
-// follow AssignDosNames (platform/alias_assignment.h).
-void BuildTable(DirTable& table, HostListing&& listing);
+// Takes over `listing`'s entries and names as the whole of `table`, no
+// entry named yet, the indexes and alias counters empty.
+void FillFromListing(DirTable& table, HostListing&& listing);
 
-// Brings `table` up to date with a new listing of its directory: entries
-// that are listed again stay as they are (a gone one comes back under its
-// old DOS name when that is still free), entries no longer listed are
-// marked gone, and new ones are added and named after the existing ones.
-void MergeListing(DirTable& table, const HostListing& listing);
+// Adds an entry, not named yet.
+std::uint32_t AppendEntry(DirTable& table, std::string_view hostName, HostKind kind);
+
+// Gives the entry `dosName` (upper case, NAME.EXT) and enters it into the
+// indexes.
+void NameEntry(DirTable& table, std::uint32_t entry, std::string_view dosName);
+
+// Makes room in the indexes for an entry moved in, growing them by a
+// factor rather than by one entry at a time.
+void MakeRoomForArrival(DirTable& table);
 
 // Enters the entry, whose DOS name is set, into the indexes, which grow as
 // needed.
@@ -86,10 +91,6 @@ std::uint32_t FindArrivalClash(const DirTable& table, std::string_view hostName)
 // The entry whose host name is exactly `hostName`, preferring one that is
 // not gone; kNoEntry when none is.
 std::uint32_t FindHostName(const DirTable& table, std::string_view hostName);
-
-// Adds an entry for a file that the program moved in, under `dosName`, or,
-// when that is empty, under the name AssignDosNames gives it.
-std::uint32_t AddEntry(DirTable& table, std::string_view hostName, HostKind kind, std::string_view dosName);
 
 void MarkGone(DirTable& table, std::uint32_t entry);
 

@@ -5,7 +5,7 @@
 
 #include "platform/dir_cache.h"
 #include "platform/dos_paths.h"
-#include "platform/dos_search.h"
+#include "platform/delivered.h"
 #include "platform/fault_seam.h"
 #include "platform/host_fs.h"
 

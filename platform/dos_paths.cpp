@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dos_search.h"
+#include "platform/delivered.h"
 #include "platform/drives.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/dir_cache.h"
+#include "platform/table_building.h"
 #include "platform/dos_names.h"
 #include "platform/dos_paths.h"
 #include "platform/drives.h"

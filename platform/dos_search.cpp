@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/delivered.h"
 #include "platform/dir_cache.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_find_record.h"
@@ -26,14 +27,6 @@ struct Snapshot {
 
 std::vector<Snapshot> snapshots;
 
-struct Delivered {
-  bool valid = false;
-  TableId directory = kNoTable;
-  std::uint32_t entry = kNoEntry;
-  HostFileInfo info;
-};
-
-Delivered lastDelivered;
 std::uint64_t useClock = 0;
 // Never reset, so that a transfer area left from before a reset names no
 // snapshot made after it.
@@ -167,7 +160,7 @@ Snapshot* FindSnapshot(std::uint32_t id) {
 // state pointing past it.
 std::uint16_t Deliver(Snapshot& snapshot, std::uint32_t position, char* record) {
   snapshot.lastUse = ++useClock;
-  lastDelivered.valid = false;
+  DeliveryStarted();
   const int fd = DirectoryFd(snapshot.table);
   if (fd < 0) return kDosNoMoreFiles;
   DirTable& table = TableOf(snapshot.table);
@@ -187,7 +180,7 @@ std::uint16_t Deliver(Snapshot& snapshot, std::uint32_t position, char* record) 
     found.dosName = DosNameOf(entry);
     WriteFindRecord(record, found);
     WriteState(record, snapshot.id, position);
-    lastDelivered = Delivered{true, snapshot.table, id, info};
+    NoteDelivered(snapshot.table, id, info);
     return 0;
   }
   WriteState(record, snapshot.id, position);
@@ -247,25 +240,7 @@ std::uint16_t SearchNext(char* record) {
   return Deliver(*snapshot, position, record);
 }
 
-bool TakeDelivered(TableId directory, std::uint32_t entry, HostFileInfo& info) {
-  if (!lastDelivered.valid || lastDelivered.directory != directory || lastDelivered.entry != entry) return false;
-  info = lastDelivered.info;
-  lastDelivered.valid = false;
-  return true;
-}
-
-std::uint32_t DeliveredEntryNamed(TableId directory, std::string_view part) {
-  // Whether its stat was taken does not matter here: the entry's name and
-  // state are checked as they are now.
-  if (lastDelivered.directory != directory || lastDelivered.entry == kNoEntry) return kNoEntry;
-  const DirEntry& entry = TableOf(directory).entries[lastDelivered.entry];
-  // DOS names hold no letter a to z, so a part equal to one needs no
-  // folding: LookupPart would find this entry by it first.
-  if (entry.gone || DosNameOf(entry) != part) return kNoEntry;
-  return lastDelivered.entry;
-}
-
 void ResetSearches() {
   snapshots.clear();
-  lastDelivered = Delivered{};
+  ResetDelivered();
 }

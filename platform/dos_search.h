@@ -48,18 +48,8 @@ std::uint16_t SearchFirst(char* record, const Bytes& spec, std::uint16_t attribu
 // Function 4Fh on the transfer area `record`.
 std::uint16_t SearchNext(char* record);
 
-// What the host answered for the match that a search delivered last, once:
-// true when `entry` of `directory` is that match. The open that follows a
-// find in the scan takes this as what the file was a moment before, instead
-// of asking the host again; it opens the file itself, at its own step.
-bool TakeDelivered(TableId directory, std::uint32_t entry, HostFileInfo& info);
-
-// The match that a search delivered last (its stat taken or not), when it
-// is an entry of `directory`, not gone, whose DOS name is `part` exactly,
-// with no letter a to z; kNoEntry otherwise. LookupPart would find that
-// entry by its DOS name first, as no other entry shows that name, so the
-// open or the move of the file just found need not look its name up again.
-std::uint32_t DeliveredEntryNamed(TableId directory, std::string_view part);
+// Each match delivered is noted for the open or move that follows it
+// (platform/delivered.h).
 
 // Lets go of every snapshot.
 void ResetSearches();
