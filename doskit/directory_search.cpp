@@ -1,8 +1,8 @@
 // The directory search through the transfer area, the name of a find record
 // and the directory prefix of a file spec.
 #include "doskit/doskit.h"
-#include "platform/address_space.h"
-#include "platform/run_time_error.h"
+#include "platform/int21/address_space.h"
+#include "platform/base/run_time_error.h"
 
 DosRegisters InRegs{};
 DosRegisters OutRegs{};

@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "platform/basic_array.h"
-#include "platform/bytes.h"
-#include "platform/call_interrupt.h"
+#include "platform/base/basic_array.h"
+#include "platform/base/bytes.h"
+#include "platform/int21/call_interrupt.h"
 
 // The two register records shared by every routine, all zero at start.
 extern DosRegisters InRegs;

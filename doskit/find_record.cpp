@@ -1,6 +1,6 @@
 // The date, time and size fields of a find record.
 #include "doskit/doskit.h"
-#include "platform/run_time_error.h"
+#include "platform/base/run_time_error.h"
 
 namespace {
 

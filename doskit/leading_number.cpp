@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/run_time_error.h"
+#include "platform/base/run_time_error.h"
 
 namespace {
 

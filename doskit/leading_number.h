@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "platform/bytes.h"
+#include "platform/base/bytes.h"
 
 // The leading number of `text`, read as above. Raises 6 when it does not fit.
 std::int16_t LeadingNumber(const Bytes& text);

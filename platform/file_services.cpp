@@ -1,9 +1,9 @@
 #include "platform/file_services.h"
 
-#include "platform/dos_errors.h"
-#include "platform/dos_files.h"
-#include "platform/dos_rename.h"
-#include "platform/run_time_error.h"
+#include "platform/dosfs/names/dos_errors.h"
+#include "platform/dosfs/dos_files.h"
+#include "platform/dosfs/dos_rename.h"
+#include "platform/base/run_time_error.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 //
 // Each operation asks the DOS view (which answers DOS codes) and turns a
 // failure into the run-time number that the program's failure table decides
-// on, through the one table in platform/dos_errors.h. A failure raises the
+// on, through the one table in platform/dosfs/names/dos_errors.h. A failure raises the
 // number and the operation does nothing more.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/bytes.h"
+#include "platform/base/bytes.h"
 
 // The lowest file number (from 1) that no open file holds. Cannot fail.
 std::int16_t FreeFileNumber();

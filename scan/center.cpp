@@ -1,6 +1,6 @@
 #include "scan/center.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 void PrintCentered(const Bytes& text) {
   constexpr int kCentreColumn = 40;

@@ -1,7 +1,7 @@
 // CENTER: one routine, no state.
 #pragma once
 
-#include "platform/bytes.h"
+#include "platform/base/bytes.h"
 
 // Prints `text` centred about column 40 of the cursor's row, then ends the
 // line: the cursor first moves to column 40 - (length div 2). A text of 80

@@ -2,11 +2,9 @@
 
 #include <string>
 
-#include "platform/dos_form.h"
-#include "platform/drives.h"
-#include "platform/hints.h"
-#include "platform/keyboard.h"
-#include "platform/environment.h"
+#include "platform/int21/dos_form.h"
+#include "platform/console/hints.h"
+#include "platform/console/keyboard.h"
 #include "scan/command_hints.h"
 #include "scan/program_state.h"
 #include "scan/run_tally.h"
@@ -21,7 +19,7 @@ void NothingFoundHint() {
   switch (check.trouble) {
     case SpecTrouble::NoSuchDrive: {
       const std::string letter(1, check.drive);
-      const std::string mapped = ParseDriveMap(EnvironmentValue("PRUVO_DRIVES"))[static_cast<std::size_t>(check.drive - 'A')];
+      const std::string& mapped = check.mappedDirectory;
       if (!mapped.empty()) {
         Hint("nothing found", "nothing was found for '" + spec + "': PRUVO_DRIVES maps drive " + letter +
                                   ": to '" + mapped + "', which is not a directory here");

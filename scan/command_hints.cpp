@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_form.h"
-#include "platform/hints.h"
-#include "platform/environment.h"
+#include "platform/int21/dos_form.h"
+#include "platform/console/hints.h"
+#include "platform/base/environment.h"
 #include "scan/program_state.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "scan/error_hints.h"
 
-#include "platform/dos_form.h"
-#include "platform/hints.h"
-#include "platform/run_time_error.h"
+#include "platform/int21/dos_form.h"
+#include "platform/console/hints.h"
+#include "platform/base/run_time_error.h"
 #include "scan/program_state.h"
 
 namespace {

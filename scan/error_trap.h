@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "platform/bytes.h"
-#include "platform/clock.h"
+#include "platform/base/bytes.h"
+#include "platform/base/clock.h"
 #include "scan/units.h"
 
 // The number of the error being handled; 0 whenever the trap is not running.

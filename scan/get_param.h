@@ -1,7 +1,7 @@
 // GetParam: the text that follows a key in a command tail.
 #pragma once
 
-#include "platform/bytes.h"
+#include "platform/base/bytes.h"
 
 // The text after the first occurrence of `key` in `source`, up to the next
 // `delimiter` or the end of `source`; an empty key is found at position 1 of

@@ -1,8 +1,8 @@
 #include "scan/program_run.h"
 
-#include "platform/run_time_error.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/base/run_time_error.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
 #include "platform/file_services.h"
 #include "scan/pruvo1b.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/bytes.h"
+#include "platform/base/bytes.h"
 
 inline constexpr int kFindDataSize = 128;
 inline constexpr int kHeaderSize = 11;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/run_time_error.h"
+#include "platform/base/run_time_error.h"
 #include "scan/error_trap.h"
 #include "scan/program_state.h"
 #include "scan/unit_steps.h"

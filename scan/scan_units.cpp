@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "doskit/doskit.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/file_services.h"
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "scan/program_state.h"
 #include "scan/run_tally.h"
 #include "scan/unit_steps.h"

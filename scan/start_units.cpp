@@ -1,9 +1,9 @@
 // Start-up: the trap, the find buffer, the screen, the template, the usage
 // screen and the command line.
 #include "doskit/doskit.h"
-#include "platform/address_space.h"
-#include "platform/console.h"
-#include "platform/environment.h"
+#include "platform/int21/address_space.h"
+#include "platform/console/console.h"
+#include "platform/base/environment.h"
 #include "scan/center.h"
 #include "scan/command_hints.h"
 #include "scan/error_trap.h"

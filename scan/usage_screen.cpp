@@ -1,6 +1,6 @@
 #include "scan/usage_screen.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "scan/center.h"
 
 namespace {

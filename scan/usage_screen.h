@@ -1,7 +1,7 @@
 // The usage screen: 22 lines, each printed as one unit.
 #pragma once
 
-#include "platform/bytes.h"
+#include "platform/base/bytes.h"
 
 inline constexpr int kUsageLineCount = 22;
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "doskit/doskit.h"
-#include "platform/run_time_error.h"
+#include "platform/base/run_time_error.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "doskit/doskit.h"
-#include "platform/address_space.h"
+#include "platform/int21/address_space.h"
 #include "tests/doskit/mapped_drive.h"
 
 namespace {

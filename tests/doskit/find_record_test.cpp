@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "doskit/doskit.h"
-#include "platform/run_time_error.h"
+#include "platform/base/run_time_error.h"
 #include "tests/support/error_of.h"
 
 namespace {

@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/environment.h"
-#include "platform/run_time_error.h"
+#include "platform/base/clock.h"
+#include "platform/console/console.h"
+#include "platform/base/environment.h"
+#include "platform/base/run_time_error.h"
 #include "scan/error_trap.h"
 #include "scan/program_state.h"
 #include "scan/pruvo1b.h"

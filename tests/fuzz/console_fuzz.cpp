@@ -1,5 +1,5 @@
 // libFuzzer target: the console's terminal rendering and its column model.
-// Built by tests/fuzz/run.sh from this file and platform/console.cpp,
+// Built by tests/fuzz/run.sh from this file and platform/console/console.cpp,
 // terminal_render.cpp, bytes.cpp, run_time_error.cpp and fault_seam.cpp.
 //
 // The whole input is first rendered for a terminal: the result must be
@@ -22,8 +22,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/run_time_error.h"
+#include "platform/console/console.h"
+#include "platform/console/terminal_render.h"
+#include "platform/base/run_time_error.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // libFuzzer target: the DOS name functions on arbitrary bytes. Built apart
 // from CMake, from the top of the tree, as one command line:
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
-//     tests/fuzz/dos_names_fuzz.cpp platform/dos_names.cpp platform/bytes.cpp
-//     platform/run_time_error.cpp platform/fault_seam.cpp -o dos_names_fuzz
+//     tests/fuzz/dos_names_fuzz.cpp platform/dosfs/names/dos_names.cpp platform/base/bytes.cpp
+//     platform/base/run_time_error.cpp platform/base/fault_seam.cpp -o dos_names_fuzz
 //   ./dos_names_fuzz -runs=1000000 NEW_CORPUS_DIR tests/fuzz/corpus/dos_names
 // (new inputs go to the first directory, so the seeds stay as they are).
 // The input is a path; its first byte also picks the alias number. Beyond
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "platform/dosfs/names/dos_names.h"
 
 namespace {
 

@@ -40,11 +40,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/address_space.h"
-#include "platform/call_interrupt.h"
-#include "platform/dos_view.h"
+#include "platform/int21/address_space.h"
+#include "platform/int21/call_interrupt.h"
+#include "platform/int21/dos_view.h"
 #include "platform/file_services.h"
-#include "platform/run_time_error.h"
+#include "platform/base/run_time_error.h"
 
 namespace {
 

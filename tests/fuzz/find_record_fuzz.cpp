@@ -14,7 +14,7 @@
 
 #include "doskit/doskit.h"
 #include "doskit/leading_number.h"
-#include "platform/run_time_error.h"
+#include "platform/base/run_time_error.h"
 #include "tests/support/error_of.h"
 
 namespace {

@@ -27,9 +27,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/run_time_error.h"
+#include "platform/base/clock.h"
+#include "platform/console/console.h"
+#include "platform/base/run_time_error.h"
 #include "scan/error_trap.h"
 #include "scan/program_state.h"
 #include "scan/pruvo1b.h"

@@ -23,17 +23,17 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
        -Wall -Wextra -Wpedantic -I"$root")
 
 program_sources() {
-  ls scan/*.cpp doskit/*.cpp platform/*.cpp | grep -v '^scan/main\.cpp$'
+  { ls scan/*.cpp doskit/*.cpp; find platform -name '*.cpp' | sort; } | grep -v '^scan/main\.cpp$'
 }
 
 # The sources each target links: its own file and only what it needs.
 sources_of() {
   case $1 in
-    dos_names) echo platform/dos_names.cpp platform/bytes.cpp platform/run_time_error.cpp platform/fault_seam.cpp ;;
-    console) echo platform/console.cpp platform/terminal_render.cpp platform/bytes.cpp \
-                  platform/run_time_error.cpp platform/fault_seam.cpp ;;
-    find_record) ls doskit/*.cpp platform/*.cpp ;;
-    dos_path) ls platform/*.cpp ;;
+    dos_names) echo platform/dosfs/names/dos_names.cpp platform/base/bytes.cpp platform/base/run_time_error.cpp platform/base/fault_seam.cpp ;;
+    console) echo platform/console/console.cpp platform/console/terminal_render.cpp platform/base/bytes.cpp \
+                  platform/base/run_time_error.cpp platform/base/fault_seam.cpp ;;
+    find_record) ls doskit/*.cpp; find platform -name "*.cpp" | sort ;;
+    dos_path) find platform -name "*.cpp" | sort ;;
     command_line | report_line) program_sources ;;
     *) echo "unknown target $1" >&2; return 1 ;;
   esac

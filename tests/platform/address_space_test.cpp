@@ -1,5 +1,5 @@
 // Segments and offsets that name the program's buffers.
-#include "platform/address_space.h"
+#include "platform/int21/address_space.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "platform/bytes.h"
+#include "platform/base/bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <tuple>
 #include <vector>
 
-#include "platform/fault_seam.h"
-#include "platform/run_time_error.h"
+#include "platform/base/fault_seam.h"
+#include "platform/base/run_time_error.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // CallInterrupt: the register record's way in and out, and the INT 21h
 // functions that answer without a directory search.
-#include "platform/call_interrupt.h"
+#include "platform/int21/call_interrupt.h"
 
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/address_space.h"
-#include "platform/disk_geometry.h"
+#include "platform/int21/address_space.h"
+#include "platform/int21/disk_geometry.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/temp_dir.h"
 

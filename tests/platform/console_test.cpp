@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ending_signals.h"
-#include "platform/run_time_error.h"
+#include "platform/console/ending_signals.h"
+#include "platform/base/run_time_error.h"
 #include "tests/support/pty.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The directory tables' descriptors: a bounded number stays open, and a
 // directory whose descriptor was let go is reached again.
-#include "platform/dir_cache.h"
+#include "platform/dosfs/tables/dir_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The 16-bit answer of function 36h for file systems of any size.
-#include "platform/disk_geometry.h"
+#include "platform/int21/disk_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The one table from host errno to DOS code to run-time number.
-#include "platform/dos_errors.h"
+#include "platform/dosfs/names/dos_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/run_time_error.h"
+#include "platform/base/run_time_error.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The find record's fields and the DOS stamp of a modification time.
-#include "platform/dos_find_record.h"
+#include "platform/dosfs/dos_find_record.h"
 
 #include <gtest/gtest.h>
 

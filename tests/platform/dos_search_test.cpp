@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/address_space.h"
-#include "platform/call_interrupt.h"
-#include "platform/dos_search.h"
+#include "platform/int21/address_space.h"
+#include "platform/int21/call_interrupt.h"
+#include "platform/dosfs/dos_search.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/failing_allocations.h"
 #include "tests/support/file_times.h"

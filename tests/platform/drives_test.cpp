@@ -1,5 +1,5 @@
 // The drive letters: C: the host root, PRUVO_DRIVES for the others.
-#include "platform/drives.h"
+#include "platform/dosfs/drives.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

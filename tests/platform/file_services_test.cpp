@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/fault_seam.h"
-#include "platform/host_fs.h"
+#include "platform/dosfs/dos_files.h"
+#include "platform/base/fault_seam.h"
+#include "platform/host/host_fs.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,5 +1,5 @@
 // The POSIX wrappers under the DOS view, on real files.
-#include "platform/host_fs.h"
+#include "platform/host/host_fs.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/key_sequences.h"
-#include "platform/run_time_error.h"
+#include "platform/console/console.h"
+#include "platform/console/key_sequences.h"
+#include "platform/base/run_time_error.h"
 #include "tests/support/pty.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The name hash that the directory tables' indexes share.
-#include "platform/name_index.h"
+#include "platform/dosfs/tables/name_index.h"
 
 #include <gtest/gtest.h>
 

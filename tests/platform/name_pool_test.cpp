@@ -1,5 +1,5 @@
 // The pool of host names: every name stays where it was put.
-#include "platform/name_pool.h"
+#include "platform/base/name_pool.h"
 
 #include <gtest/gtest.h>
 

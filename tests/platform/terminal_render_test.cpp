@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/console/terminal_render.h"
 
 namespace {
 

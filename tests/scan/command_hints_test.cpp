@@ -3,7 +3,7 @@
 // is quoted, and which destinations rename or move nothing.
 #include <gtest/gtest.h>
 
-#include "platform/hints.h"
+#include "platform/console/hints.h"
 #include "tests/support/in_process.h"
 
 namespace {

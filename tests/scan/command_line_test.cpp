@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "scan/program_state.h"
 #include "tests/support/in_process.h"
 

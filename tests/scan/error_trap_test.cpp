@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/run_time_error.h"
+#include "platform/base/run_time_error.h"
 #include "scan/center.h"
 #include "scan/program_state.h"
 #include "tests/scan/trap_fixture.h"

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "platform/clock.h"
-#include "platform/fault_seam.h"
+#include "platform/base/clock.h"
+#include "platform/base/fault_seam.h"
 #include "scan/error_trap.h"
 #include "scan/program_state.h"
 #include "tests/support/e2e.h"

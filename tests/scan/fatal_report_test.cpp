@@ -7,11 +7,11 @@
 
 #include <chrono>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/fault_seam.h"
-#include "platform/keyboard.h"
-#include "platform/run_time_error.h"
+#include "platform/base/clock.h"
+#include "platform/console/console.h"
+#include "platform/base/fault_seam.h"
+#include "platform/console/keyboard.h"
+#include "platform/base/run_time_error.h"
 #include "scan/program_run.h"
 #include "scan/error_trap.h"
 

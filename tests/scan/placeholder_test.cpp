@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault_seam.h"
+#include "platform/base/fault_seam.h"
 #include "scan/program_state.h"
 #include "scan/pruvo1b.h"
 #include "tests/scan/trap_fixture.h"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/fault_seam.h"
+#include "platform/base/clock.h"
+#include "platform/console/console.h"
+#include "platform/base/fault_seam.h"
 #include "scan/error_trap.h"
 
 class TrapFixture : public ::testing::Test {

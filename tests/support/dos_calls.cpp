@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "platform/address_space.h"
-#include "platform/call_interrupt.h"
-#include "platform/dos_view.h"
+#include "platform/int21/address_space.h"
+#include "platform/int21/call_interrupt.h"
+#include "platform/int21/dos_view.h"
 #include "platform/file_services.h"
 
 namespace {

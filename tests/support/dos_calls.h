@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_time_error.h"
+#include "platform/base/run_time_error.h"
 #include "tests/support/error_of.h"
 
 // Sets PRUVO_DRIVES to `map` ("D=/tmp/x;E=/tmp/y") and resets the DOS view,

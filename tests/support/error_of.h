@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/run_time_error.h"
+#include "platform/base/run_time_error.h"
 
 // The run-time number that `operation` raises; 0 when it raises none.
 template <typename Operation>

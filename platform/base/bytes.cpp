@@ -1,0 +1,177 @@
+#include "platform/base/bytes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/base/fault_seam.h"
+#include "platform/base/run_time_error.h"
+
+void ReserveTextStore(std::size_t size) {
+  if (TextOverLimit(size) || FaultPlanted(FaultPoint::TextStore)) {
+    RaiseError(kErrOutOfStringSpace);
+  }
+}
+
+namespace {
+
+// Builds a text, turning an allocation failure into error 14.
+template <typename Build>
+Bytes MakeText(std::size_t size, Build build) {
+  ReserveTextStore(size);
+  try {
+    Bytes result;
+    result.reserve(size);
+    build(result);
+    return result;
+  } catch (const std::bad_alloc&) {
+    RaiseError(kErrOutOfStringSpace);
+  }
+}
+
+}  // namespace
+
+int Instr(int start, std::string_view text, std::string_view find) {
+  if (start < 1) {
+    RaiseError(kErrIllegalFunctionCall);
+  }
+  const auto from = static_cast<std::size_t>(start - 1);
+  if (from >= text.size()) {
+    return 0;
+  }
+  if (find.empty()) {
+    return start;
+  }
+  // The placeholder passes search short lines for two-byte texts many times
+  // a file: memchr to each candidate first byte, then the rest compared in
+  // place, without the library's call per candidate.
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const std::size_t rest = find.size() - 1;
+  const char first = find.front();
+  const char* at = begin + from;
+  if (rest == 1) {
+    const char second = find[1];
+    while (end - at > 1) {
+      at = static_cast<const char*>(std::memchr(at, first, static_cast<std::size_t>(end - at) - 1));
+      if (at == nullptr) {
+        return 0;
+      }
+      if (at[1] == second) {
+        return static_cast<int>(at - begin) + 1;
+      }
+      ++at;
+    }
+    return 0;
+  }
+  while (static_cast<std::size_t>(end - at) > rest) {
+    at = static_cast<const char*>(std::memchr(at, first, static_cast<std::size_t>(end - at) - rest));
+    if (at == nullptr) {
+      return 0;
+    }
+    std::size_t same = 0;
+    while (same < rest && at[same + 1] == find[same + 1]) {
+      ++same;
+    }
+    if (same == rest) {
+      return static_cast<int>(at - begin) + 1;
+    }
+    ++at;
+  }
+  return 0;
+}
+
+Bytes Mid(const Bytes& text, int start, int length) {
+  if (start < 1 || length < 0) {
+    RaiseError(kErrIllegalFunctionCall);
+  }
+  const auto from = static_cast<std::size_t>(start - 1);
+  if (from >= text.size()) {
+    return MakeText(0, [](Bytes&) {});
+  }
+  const auto count = std::min(static_cast<std::size_t>(length), text.size() - from);
+  return MakeText(count, [&](Bytes& out) { out.append(text, from, count); });
+}
+
+void MidInto(Bytes& out, const Bytes& text, int start, int length) {
+  if (start < 1 || length < 0) {
+    RaiseError(kErrIllegalFunctionCall);
+  }
+  const auto from = static_cast<std::size_t>(start - 1);
+  const std::size_t count = from >= text.size() ? 0 : std::min(static_cast<std::size_t>(length), text.size() - from);
+  ReserveTextStore(count);
+  try {
+    out.assign(text, from, count);
+  } catch (const std::bad_alloc&) {
+    RaiseError(kErrOutOfStringSpace);
+  }
+}
+
+Bytes Mid(const Bytes& text, int start) {
+  if (start < 1) {
+    RaiseError(kErrIllegalFunctionCall);
+  }
+  const auto from = static_cast<std::size_t>(start - 1);
+  const auto count = from >= text.size() ? 0 : text.size() - from;
+  return MakeText(count, [&](Bytes& out) {
+    if (count > 0) out.append(text, from, count);
+  });
+}
+
+Bytes Left(const Bytes& text, int length) {
+  if (length < 0) {
+    RaiseError(kErrIllegalFunctionCall);
+  }
+  const auto count = std::min(static_cast<std::size_t>(length), text.size());
+  return MakeText(count, [&](Bytes& out) { out.append(text, 0, count); });
+}
+
+Bytes CopyText(const Bytes& text) {
+  return MakeText(text.size(), [&](Bytes& out) { out.append(text); });
+}
+
+Bytes Concat(const Bytes& text, const Bytes& tail) {
+  return MakeText(text.size() + tail.size(), [&](Bytes& out) {
+    out.append(text);
+    out.append(tail);
+  });
+}
+
+void ConcatInto(Bytes& out, const Bytes& text, const Bytes& tail) {
+  ReserveTextStore(text.size() + tail.size());
+  try {
+    out.reserve(text.size() + tail.size());
+  } catch (const std::bad_alloc&) {
+    RaiseError(kErrOutOfStringSpace);
+  }
+  out.assign(text);
+  out.append(tail);
+}
+
+Bytes Repeat(int count, char character) {
+  if (count < 0) {
+    RaiseError(kErrIllegalFunctionCall);
+  }
+  return MakeText(static_cast<std::size_t>(count),
+                  [&](Bytes& out) { out.append(static_cast<std::size_t>(count), character); });
+}
+
+Bytes UpperAscii(const Bytes& text) {
+  return MakeText(text.size(), [&](Bytes& out) {
+    for (const char c : text) {
+      out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+  });
+}
+
+Bytes UnsignedDecimal(std::uint32_t value) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return MakeText(static_cast<std::size_t>(count), [&](Bytes& out) {
+    while (count > 0) out.push_back(digits[--count]);
+  });
+}

@@ -1,0 +1,30 @@
+#include "platform/base/linux_flags.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#ifndef PRUVO_VERSION
+#define PRUVO_VERSION "0.0"
+#endif
+
+LinuxFlag LinuxFlagOf(int argc, const char* const* argv) {
+  if (argc != 2 || argv[1] == nullptr) return LinuxFlag::None;
+  const std::string_view word = argv[1];
+  if (word == "--help" || word == "-h" || word == "/?") return LinuxFlag::Help;
+  if (word == "--version") return LinuxFlag::Version;
+  return LinuxFlag::None;
+}
+
+void PrintVersionLine() {
+  const std::string line = std::string("pruvo ") + PRUVO_VERSION + " (PRUVO v1B)\n";
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t written = write(STDOUT_FILENO, line.data() + done, line.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    done += static_cast<std::size_t>(written);
+  }
+}

@@ -1,0 +1,65 @@
+// The table of open files and the file operations of the DOS view, on DOS
+// paths, answering DOS codes.
+//
+// Files are open under file numbers 1 to kLastFileNumber. Every operation
+// first consults the fault seam (platform/base/fault_seam.h) once its file
+// number is known to be open: a planted fault makes it fail with the
+// planted DOS code, as if the host had answered it, with that code as the
+// extended code too. For the write a planted code 0 means a short write:
+// only the first half of the bytes (rounded down) is written and counted.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base/bytes.h"
+#include "platform/dosfs/names/dos_errors.h"
+
+inline constexpr std::int16_t kLastFileNumber = 255;
+
+// The lowest number from 1 that no open file holds; kLastFileNumber + 1
+// when all are held.
+std::int16_t LowestFreeFileNumber();
+
+bool FileNumberInUse(std::int16_t number);
+
+// Opens the existing regular file at `path` under `number` (free, 1 to
+// kLastFileNumber): for reading and writing; when that is refused for lack
+// of access (or because the disk is write-protected, which DOS only notices
+// at the first write), for writing only; then for reading only. A file
+// without any write permission bit is read-only as DOS sees it: the opens
+// for writing are refused before the host is asked, whoever runs the
+// program. Never creates a file. A path that names a directory answers 5,
+// as DOS answers; one that names a hidden file (a host name beginning with
+// a dot), a FIFO, socket, device or dangling link answers 2, and such a
+// file is never opened on the host. Other codes: 3 for a missing directory,
+// 15 for a drive that does not exist, kDosInvalidName for a bad name, and
+// for all three opens refused the last refusal, whose extended code tells a
+// sharing or lock violation.
+DosFailure DosOpen(const Bytes& path, std::int16_t number);
+
+// Reads up to `count` bytes at byte `offset` (0 is the first byte); `read`
+// receives how many. 6 when the number is not open, 5 when the file was
+// opened for writing only.
+DosFailure DosRead(std::int16_t number, std::int64_t offset, char* buffer, std::uint32_t count,
+                   std::uint32_t& read);
+
+// Writes `count` bytes at byte `offset`; `written` receives how many. A disk
+// that cannot take them all gives a short count and no failure. 6 when the
+// number is not open; for a file opened for reading only, 5 (or 19 when it
+// was the disk's write protection that refused the writing opens).
+DosFailure DosWrite(std::int16_t number, std::int64_t offset, const char* buffer, std::uint32_t count,
+                    std::uint32_t& written);
+
+// Closes the file; one that was written through its number (a write that
+// took every byte asked for, a write of no bytes included) gets the
+// present date and time as its stamp first; a write that the disk refused
+// in part or whole leaves the stamp as it was. 6 when the number is not
+// open. A close that fails answers its code and frees the number all the
+// same. The host descriptor is closed at once.
+DosFailure DosClose(std::int16_t number);
+
+// Closes every open file, ignoring failures, and frees every number.
+void DosCloseAll();
+
+// True when `path` names a file that one of the open numbers holds.
+bool DosPathHeldOpen(const Bytes& path);

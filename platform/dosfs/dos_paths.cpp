@@ -1,0 +1,175 @@
+#include "platform/dosfs/dos_paths.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "platform/dosfs/delivered.h"
+#include "platform/dosfs/drives.h"
+
+namespace {
+
+// The longest absolute path DOS takes (MakeAbsolute measures the same).
+constexpr std::size_t kLongestDosPath = 129;
+
+// Each drive's current directory as DOS parts, worked out on first use.
+std::array<std::optional<std::vector<Bytes>>, 26> currentDirectories;
+
+// The drive's current directory in DOS names: the host directories from the
+// root down, each under the name its parent's table shows for it. DOS keeps
+// its current directory in DOS names too, so that a relative path is
+// measured and checked as DOS would. A directory that cannot be reached
+// leaves the drive at its root.
+std::vector<Bytes> WorkOutCurrentDirectory(char drive) {
+  std::vector<Bytes> parts;
+  TableId table = kNoTable;
+  if (IsFailure(RootTable(DriveRoot(drive), table))) return parts;
+  for (const std::string& hostPart : DriveCurrentHostParts(drive)) {
+    std::uint32_t id = FindHostName(TableOf(table), hostPart);
+    if (id == kNoEntry && RereadIfChanged(table)) id = FindHostName(TableOf(table), hostPart);
+    TableId child = kNoTable;
+    if (id == kNoEntry || TableOf(table).entries[id].gone || IsFailure(ChildTable(table, id, child))) {
+      return {};
+    }
+    parts.emplace_back(DosNameOf(TableOf(table).entries[id]));
+    table = child;
+  }
+  return parts;
+}
+
+// The directories that the texts before the last part of recent paths
+// named. A scan resolves a few directories (the one it searches and those
+// it moves files into) and many names in them: a path with the same text
+// before its last part resolves to the same directory without parsing and
+// walking it again.
+struct RecentDirectory {
+  Bytes prefix;  // the text up to the last part
+  char drive = 0;
+  TableId directory = kNoTable;
+  std::size_t absoluteLength = 0;  // drive, colon, backslash, the parts and a backslash after each
+  std::uint64_t lastUse = 0;       // 0: the slot is free
+};
+
+constexpr std::size_t kRecentDirectories = 4;
+std::array<RecentDirectory, kRecentDirectories> recentDirectories;
+std::uint64_t recentClock = 0;
+
+RecentDirectory* FindRecent(const Bytes& path, std::size_t prefixLength) {
+  for (RecentDirectory& recent : recentDirectories) {
+    if (recent.lastUse != 0 && recent.prefix.size() == prefixLength &&
+        path.compare(0, prefixLength, recent.prefix) == 0) {
+      recent.lastUse = ++recentClock;
+      return &recent;
+    }
+  }
+  return nullptr;
+}
+
+void Remember(const Bytes& path, std::size_t prefixLength, char drive, TableId directory,
+              const std::vector<Bytes>& absolute) {
+  RecentDirectory* slot = &recentDirectories[0];
+  for (RecentDirectory& recent : recentDirectories) {
+    if (recent.lastUse < slot->lastUse) slot = &recent;
+  }
+  slot->prefix.assign(path, 0, prefixLength);
+  slot->drive = drive;
+  slot->directory = directory;
+  slot->absoluteLength = 3;
+  for (std::size_t i = 0; i + 1 < absolute.size(); ++i) slot->absoluteLength += absolute[i].size() + 1;
+  slot->lastUse = ++recentClock;
+}
+
+// Where the last part begins: after the last backslash, or after a leading
+// drive.
+std::size_t LastPartStart(const Bytes& path) {
+  const std::size_t backslash = path.rfind('\\');
+  if (backslash != Bytes::npos) return backslash + 1;
+  return path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}
+
+// A last part that names an entry of the directory before it, rather than
+// that directory itself or its parent.
+bool IsPlainLastPart(const Bytes& path, std::size_t start) {
+  const std::size_t length = path.size() - start;
+  if (length == 0) return false;
+  return path.compare(start, length, ".") != 0 && path.compare(start, length, "..") != 0;
+}
+
+const std::vector<Bytes>& CurrentDirectoryOf(char drive) {
+  std::optional<std::vector<Bytes>>& slot = currentDirectories[static_cast<std::size_t>(drive - 'A')];
+  if (!slot) slot = WorkOutCurrentDirectory(drive);
+  return *slot;
+}
+
+}  // namespace
+
+DosFailure ResolveDirectory(const Bytes& path, NameUse use, ResolvedPath& resolved) {
+  if (BreaksNameRules(path, use)) return DosError(kDosInvalidName);
+  return ResolveCheckedDirectory(path, resolved);
+}
+
+DosFailure ResolveCheckedDirectory(const Bytes& path, ResolvedPath& resolved) {
+  const std::size_t lastStart = LastPartStart(path);
+  const bool plain = IsPlainLastPart(path, lastStart);
+  if (const RecentDirectory* recent = plain ? FindRecent(path, lastStart) : nullptr) {
+    if (recent->absoluteLength + (path.size() - lastStart) > kLongestDosPath) return DosError(kDosInvalidName);
+    resolved.drive = recent->drive;
+    resolved.directory = recent->directory;
+    resolved.lastPart.assign(path, lastStart);
+    resolved.namesRoot = false;
+    return kDosSuccess;
+  }
+  const DosPath parsed = ParseDosPath(path);
+  resolved.drive = parsed.drive != 0 ? parsed.drive : kDefaultDrive;
+  if (!DriveExists(resolved.drive)) return DosError(kDosInvalidDrive);
+  static const std::vector<Bytes> kAtRoot;
+  std::vector<Bytes> absolute;
+  if (!MakeAbsolute(parsed, parsed.rooted ? kAtRoot : CurrentDirectoryOf(resolved.drive), absolute)) {
+    return DosError(kDosInvalidName);
+  }
+  TableId table = kNoTable;
+  const DosFailure rootFailure = RootTable(DriveRoot(resolved.drive), table);
+  if (IsFailure(rootFailure)) return rootFailure;
+  resolved.namesRoot = absolute.empty();
+  for (std::size_t i = 0; i + 1 < absolute.size(); ++i) {
+    // No directory is named with a wildcard, not even a host name typed in
+    // full that holds one.
+    if (HasWildcard(absolute[i])) return DosError(kDosPathNotFound);
+    const std::uint32_t id = LookupInDirectory(table, absolute[i]);
+    if (id == kNoEntry) return DosError(kDosPathNotFound);
+    TableId child = kNoTable;
+    const DosFailure failure = ChildTable(table, id, child);
+    if (IsFailure(failure)) return failure;
+    table = child;
+  }
+  resolved.directory = table;
+  resolved.lastPart = absolute.empty() ? Bytes() : std::move(absolute.back());
+  if (plain) Remember(path, lastStart, resolved.drive, table, absolute);
+  return kDosSuccess;
+}
+
+std::uint32_t LookupInDirectory(TableId directory, const Bytes& part) {
+  const std::uint32_t id = LookupPart(TableOf(directory), part);
+  if (id != kNoEntry || !RereadIfChanged(directory)) return id;
+  return LookupPart(TableOf(directory), part);
+}
+
+DosFailure ResolveEntry(const Bytes& path, ResolvedPath& resolved, std::uint32_t& entry) {
+  if (BreaksNameRules(path, NameUse::OpenOrRename)) return DosError(kDosInvalidName);
+  return ResolveCheckedEntry(path, resolved, entry);
+}
+
+DosFailure ResolveCheckedEntry(const Bytes& path, ResolvedPath& resolved, std::uint32_t& entry) {
+  const DosFailure failure = ResolveCheckedDirectory(path, resolved);
+  if (IsFailure(failure)) return failure;
+  if (resolved.namesRoot) return DosError(kDosAccessDenied);
+  entry = DeliveredEntryNamed(resolved.directory, resolved.lastPart);
+  if (entry == kNoEntry) entry = LookupInDirectory(resolved.directory, resolved.lastPart);
+  return entry == kNoEntry ? DosError(kDosFileNotFound) : kDosSuccess;
+}
+
+void ResetDosPaths() {
+  currentDirectories = {};
+  recentDirectories = {};
+  recentClock = 0;
+}

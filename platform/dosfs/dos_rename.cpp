@@ -1,0 +1,136 @@
+#include "platform/dosfs/dos_rename.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/dosfs/tables/dir_cache.h"
+#include "platform/dosfs/tables/table_building.h"
+#include "platform/dosfs/names/dos_names.h"
+#include "platform/dosfs/dos_paths.h"
+#include "platform/dosfs/drives.h"
+#include "platform/base/fault_seam.h"
+#include "platform/host/host_fs.h"
+
+namespace {
+
+// The drive a path names: a letter and a colon at its start (upper-cased),
+// or the default drive.
+char DriveOf(const Bytes& path) {
+  if (path.size() < 2 || path[1] != ':') return kDefaultDrive;
+  const char letter = path[0];
+  if (letter >= 'a' && letter <= 'z') return static_cast<char>(letter - 'a' + 'A');
+  return letter >= 'A' && letter <= 'Z' ? letter : kDefaultDrive;
+}
+
+// The checks that need no disk, in the order DOS makes them: names, then
+// drives.
+DosFailure CheckNamesAndDrives(const Bytes& from, const Bytes& to) {
+  if (BreaksNameRules(from, NameUse::OpenOrRename) || BreaksNameRules(to, NameUse::OpenOrRename)) {
+    return DosError(kDosInvalidName);
+  }
+  const char fromDrive = DriveOf(from);
+  const char toDrive = DriveOf(to);
+  if (!DriveExists(fromDrive) || !DriveExists(toDrive)) return DosError(kDosInvalidDrive);
+  return fromDrive == toDrive ? kDosSuccess : DosError(kDosNotSameDevice);
+}
+
+// Only a regular file (or a link to one) moves; a link is moved as the
+// link it is.
+DosFailure CheckSource(TableId directory, DirEntry& entry) {
+  if (entry.kind == HostKind::Directory) return DosError(kDosAccessDenied);
+  if (entry.hidden || entry.kind == HostKind::Other) return DosError(kDosFileNotFound);
+  if (entry.kind == HostKind::Regular) return kDosSuccess;
+  const int fd = DirectoryFd(directory);
+  if (fd < 0) return DosFailureOfErrno(-fd, PathStep::OnTheWay);
+  HostFileInfo info;
+  const int result = HostStatAt(fd, HostNameOf(TableOf(directory), entry), info);
+  if (result != 0) return DosFailureOfErrno(-result);
+  if (info.kind == HostKind::Directory) return DosError(kDosAccessDenied);
+  return info.kind == HostKind::Regular ? kDosSuccess : DosError(kDosFileNotFound);
+}
+
+// The target exists when the name, as the program gave it, reaches an
+// entry of the target directory the way an open would reach it: its DOS
+// name, a whole host name that differs only in letter case, or the cut
+// name's DOS name.
+bool TargetExists(TableId directory, const Bytes& part) { return LookupInDirectory(directory, part) != kNoEntry; }
+
+// For a file that keeps its host name, the target exists when that host
+// name meets an entry there (FindArrivalClash); the directory is read again
+// first when the name is not found and it changed since. The alias the file
+// shows where it is plays no part: aliases are numbered per directory.
+bool HostNameTaken(TableId directory, std::string_view hostName) {
+  if (FindArrivalClash(TableOf(directory), hostName) != kNoEntry) return true;
+  return RereadIfChanged(directory) && FindArrivalClash(TableOf(directory), hostName) != kNoEntry;
+}
+
+// The check that the target is free, the rename and the tables' update: one
+// step for every run of the program that moves into the same directory.
+DosFailure CheckAndMove(const ResolvedPath& source, std::uint32_t id, const ResolvedPath& target, int fromFd,
+                        int toFd) {
+  const Bytes dosName = CutToEightThree(target.lastPart);
+  // Copied: the tables' name texts may grow while the names are in use. A
+  // file moved under the DOS name it shows keeps its host name.
+  const DirEntry& moving = TableOf(source.directory).entries[id];
+  const std::string sourceName(HostNameView(TableOf(source.directory), moving));
+  const HostKind kind = moving.kind;
+  const bool keepsHostName = dosName == DosNameOf(moving);
+  const std::string targetName = keepsHostName ? sourceName : dosName;
+
+  const bool taken = keepsHostName ? HostNameTaken(target.directory, targetName)
+                                   : TargetExists(target.directory, target.lastPart);
+  if (taken) return DosError(kDosAccessDenied);
+  const int result = HostRenameNoReplace(fromFd, sourceName.c_str(), toFd, targetName.c_str());
+  if (result != 0) return DosFailureOfErrno(-result);
+
+  MarkGone(TableOf(source.directory), id);
+  // Shown under the name the program gave it, when that is a DOS name as it
+  // stands; otherwise (a blank, a byte past 7Fh), and always for a file that
+  // kept its host name, under the name the target directory gives it, as it
+  // would read afresh: an alias of its own there. The source directory's
+  // aliases stay as they were.
+  const bool namedAsGiven = !keepsHostName && IsShortName(dosName);
+  AddEntry(TableOf(target.directory), targetName, kind, namedAsGiven ? std::string_view(dosName) : "");
+  // Names are looked up in vain in the directory a file moves into (each
+  // move checks that its name is free there), rarely in the one it left.
+  if (target.directory != source.directory) {
+    NoteOwnChangeUnseen(source.directory);
+    NoteOwnChange(target.directory);
+  } else {
+    NoteOwnChange(source.directory);
+  }
+  return kDosSuccess;
+}
+
+}  // namespace
+
+DosFailure DosRename(const Bytes& from, const Bytes& to) {
+  if (FaultPlanted(FaultPoint::Rename)) return DosError(PlantedDosCode(FaultPoint::Rename));
+  const DosFailure early = CheckNamesAndDrives(from, to);
+  if (IsFailure(early)) return early;
+
+  ResolvedPath source;
+  std::uint32_t id = kNoEntry;
+  DosFailure failure = ResolveCheckedEntry(from, source, id);
+  if (IsFailure(failure)) return failure;
+  failure = CheckSource(source.directory, TableOf(source.directory).entries[id]);
+  if (IsFailure(failure)) return failure;
+
+  ResolvedPath target;
+  failure = ResolveCheckedDirectory(to, target);
+  if (IsFailure(failure)) return failure;
+  if (target.namesRoot || target.lastPart.empty()) return DosError(kDosPathNotFound);
+
+  const int fromFd = DirectoryFd(source.directory);
+  if (fromFd < 0) return DosFailureOfErrno(-fromFd, PathStep::OnTheWay);
+  const int toFd = DirectoryFd(target.directory);
+  if (toFd < 0) return DosFailureOfErrno(-toFd, PathStep::OnTheWay);
+  // Under the target directory's lock another run's move into it is either
+  // done, and its change of the directory seen (the table is read again when
+  // a name is not found in it), or not begun; its change is never taken for
+  // this run's own. Without locks (some network file systems) as before.
+  const bool locked = HostLockDirectory(toFd) == 0;
+  failure = CheckAndMove(source, id, target, fromFd, toFd);
+  if (locked) HostUnlockDirectory(toFd);
+  return failure;
+}

@@ -1,0 +1,378 @@
+#include "platform/dosfs/names/dos_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t kBaseWidth = 8;
+constexpr std::size_t kExtensionWidth = 3;
+constexpr std::size_t kLongestAbsolutePath = 129;
+constexpr std::size_t kAliasBaseWidth = 6;
+
+bool IsAsciiLetter(unsigned char byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
+
+char FoldByte(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
+
+// Looked up for each byte of every name that the table build and the moves
+// check.
+constexpr std::array<bool, 256> kNameCharacters = [] {
+  std::array<bool, 256> allowed{};
+  for (int byte = 0; byte < 256; ++byte) {
+    allowed[static_cast<std::size_t>(byte)] = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                                               (byte >= '0' && byte <= '9');
+  }
+  for (const char c : std::string_view("!#$%&'()-@^_`{}~")) allowed[static_cast<unsigned char>(c)] = true;
+  return allowed;
+}();
+
+bool IsNameCharacter(unsigned char byte) { return kNameCharacters[byte]; }
+
+// Every path the program opens passes through here: a table, not a search
+// of the rejected characters per byte.
+constexpr std::array<bool, 256> kRejectedCharacters = [] {
+  std::array<bool, 256> rejected{};
+  for (int byte = 0; byte < 0x20; ++byte) rejected[static_cast<std::size_t>(byte)] = true;
+  for (const char c : std::string_view("\"+,;<=>[]|/")) rejected[static_cast<unsigned char>(c)] = true;
+  return rejected;
+}();
+
+// What a byte of a path is to BreaksNameRules: a colon past the drive
+// breaks the rules as a rejected character does.
+enum class NameByte : std::uint8_t { Plain, Breaks, Backslash, Dot, Wildcard };
+
+constexpr std::array<NameByte, 256> kNameByteClasses = [] {
+  std::array<NameByte, 256> classes{};
+  for (std::size_t byte = 0; byte < classes.size(); ++byte) {
+    classes[byte] = kRejectedCharacters[byte] ? NameByte::Breaks : NameByte::Plain;
+  }
+  classes[static_cast<unsigned char>(':')] = NameByte::Breaks;
+  classes[static_cast<unsigned char>('\\')] = NameByte::Backslash;
+  classes[static_cast<unsigned char>('.')] = NameByte::Dot;
+  classes[static_cast<unsigned char>('*')] = NameByte::Wildcard;
+  classes[static_cast<unsigned char>('?')] = NameByte::Wildcard;
+  return classes;
+}();
+
+bool IsDotPart(std::string_view part) { return part == "." || part == ".."; }
+
+bool HoldsWildcard(std::string_view part) { return part.find_first_of("*?") != std::string_view::npos; }
+
+// Where the parts begin, past the drive and the root backslash.
+std::size_t DriveLength(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && IsAsciiLetter(static_cast<unsigned char>(path[0])) ? 2 : 0;
+}
+
+// Calls `visit(part, isLast)` for each backslash-separated part of the path
+// after the drive and the root, without making a text of any of them.
+template <typename Visit>
+void ForEachPart(std::string_view path, Visit visit) {
+  std::size_t from = DriveLength(path);
+  if (from < path.size() && path[from] == '\\') {
+    ++from;
+  }
+  if (from == path.size()) {
+    return;
+  }
+  for (;;) {
+    const std::size_t end = path.find('\\', from);
+    if (end == std::string_view::npos) {
+      visit(path.substr(from), true);
+      return;
+    }
+    visit(path.substr(from, end - from), false);
+    from = end + 1;
+  }
+}
+
+// Length of a well-formed UTF-8 sequence at `at`, or 0 when the byte there
+// does not begin one (overlong forms, surrogates and values past 10FFFFh
+// included).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t offset) { return static_cast<unsigned char>(text[at + offset]); };
+  const auto continuation = [&](std::size_t offset, unsigned char low, unsigned char high) {
+    return at + offset < text.size() && byte(offset) >= low && byte(offset) <= high;
+  };
+  const unsigned char lead = byte(0);
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    return continuation(1, 0x80, 0xBF) ? 2 : 0;
+  }
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+    return continuation(1, low, high) && continuation(2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+    return continuation(1, low, high) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+// Appends the alias characters of `field` to `out`, up to `width` of them.
+void AppendAliasField(std::string_view field, std::size_t width, Bytes& out) {
+  std::size_t at = 0;
+  while (at < field.size() && out.size() < width) {
+    const auto byte = static_cast<unsigned char>(field[at]);
+    if (byte == ' ' || byte == '.') {
+      ++at;
+      continue;
+    }
+    if (byte >= 0x80) {
+      at += std::max<std::size_t>(Utf8SequenceLength(field, at), 1);
+      out.push_back('_');
+      continue;
+    }
+    out.push_back(IsNameCharacter(byte) ? FoldByte(static_cast<char>(byte)) : '_');
+    ++at;
+  }
+}
+
+// A name in the blank-padded form of a directory entry: 8 characters of base
+// and 3 of extension.
+using PaddedName = std::array<char, kBaseWidth + kExtensionWidth>;
+
+enum class Side { Pattern, Name };
+
+// Splits `text` at its first dot into the padded form, folding case. On the
+// pattern side a * fills the rest of its field with ? and ends the field,
+// and a field too long is cut; on the name side a field too long gives
+// false.
+bool ToPaddedName(std::string_view text, Side side, PaddedName& padded) {
+  padded.fill(' ');
+  if (IsDotPart(text)) {
+    std::copy(text.begin(), text.end(), padded.begin());
+    return true;
+  }
+  const std::size_t dot = text.find('.');
+  const std::string_view fields[2] = {text.substr(0, dot),
+                                      dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1)};
+  const std::size_t starts[2] = {0, kBaseWidth};
+  const std::size_t widths[2] = {kBaseWidth, kExtensionWidth};
+  for (int index = 0; index < 2; ++index) {
+    const std::string_view field = fields[index];
+    if (field.size() > widths[index] && side == Side::Name) {
+      return false;
+    }
+    for (std::size_t at = 0; at < field.size() && at < widths[index]; ++at) {
+      if (field[at] == '*' && side == Side::Pattern) {
+        std::fill(padded.begin() + static_cast<std::ptrdiff_t>(starts[index] + at),
+                  padded.begin() + static_cast<std::ptrdiff_t>(starts[index] + widths[index]), '?');
+        break;
+      }
+      padded[starts[index] + at] = FoldByte(field[at]);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+DosPath ParseDosPath(const Bytes& path) {
+  DosPath parsed;
+  if (DriveLength(path) == 2) {
+    parsed.drive = FoldByte(path[0]);
+  }
+  const std::size_t afterDrive = DriveLength(path);
+  parsed.rooted = afterDrive < path.size() && path[afterDrive] == '\\';
+  ForEachPart(path, [&](std::string_view part, bool) { parsed.parts.emplace_back(part); });
+  return parsed;
+}
+
+bool BreaksNameRules(const Bytes& path, NameUse use) {
+  // Every open of the scan comes through here: one pass over the bytes after
+  // the drive and the root, each looked up once. The drive's letter, its
+  // colon and the root's backslash can break no rule.
+  std::size_t from = DriveLength(path);
+  if (from < path.size() && path[from] == '\\') {
+    ++from;
+  }
+  std::size_t partStart = from;
+  int dots = 0;
+  bool wildcard = false;
+  // The end of a part, as ForEachPart splits them.
+  const auto partBreaks = [&](std::size_t end, bool isLast) {
+    const std::string_view part(path.data() + partStart, end - partStart);
+    if (wildcard && isLast && use == NameUse::OpenOrRename) {
+      return true;
+    }
+    return !IsDotPart(part) && !part.empty() && (part.front() == '.' || dots > 1);
+  };
+  if (from == path.size()) {
+    return false;
+  }
+  for (std::size_t at = from; at < path.size(); ++at) {
+    const NameByte kind = kNameByteClasses[static_cast<unsigned char>(path[at])];
+    if (kind == NameByte::Plain) {
+      continue;
+    }
+    switch (kind) {
+      case NameByte::Plain:
+        break;
+      case NameByte::Breaks:
+        return true;
+      case NameByte::Backslash:
+        if (partBreaks(at, false)) {
+          return true;
+        }
+        partStart = at + 1;
+        dots = 0;
+        wildcard = false;
+        break;
+      case NameByte::Dot:
+        ++dots;
+        break;
+      case NameByte::Wildcard:
+        wildcard = true;
+        break;
+    }
+  }
+  return partBreaks(path.size(), true);
+}
+
+bool MakeAbsolute(const DosPath& path, const std::vector<Bytes>& currentDirectory,
+                  std::vector<Bytes>& absolute) {
+  std::vector<Bytes> result;
+  result.reserve((path.rooted ? 0 : currentDirectory.size()) + path.parts.size());
+  if (!path.rooted) {
+    result.insert(result.end(), currentDirectory.begin(), currentDirectory.end());
+  }
+  for (const Bytes& part : path.parts) {
+    if (part == ".") {
+      continue;
+    }
+    if (part == "..") {
+      if (result.empty()) {
+        return false;
+      }
+      result.pop_back();
+      continue;
+    }
+    result.push_back(part);
+  }
+  // Drive, colon and root backslash, then the parts with a backslash between
+  // each two.
+  std::size_t length = 3 + (result.empty() ? 0 : result.size() - 1);
+  for (const Bytes& part : result) {
+    length += part.size();
+  }
+  if (length > kLongestAbsolutePath) {
+    return false;
+  }
+  absolute = std::move(result);
+  return true;
+}
+
+Bytes CutToEightThree(const Bytes& part) {
+  if (IsDotPart(part)) {
+    return part;
+  }
+  const std::string_view text(part);
+  const std::size_t dot = text.find('.');
+  const std::string_view base = text.substr(0, std::min(dot, kBaseWidth));
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1, kExtensionWidth);
+  // Made in place and copied once: every move and every lookup that misses
+  // cuts a name.
+  char cut[kBaseWidth + 1 + kExtensionWidth];
+  std::size_t length = 0;
+  for (const char byte : base) {
+    cut[length++] = FoldByte(byte);
+  }
+  if (!extension.empty()) {
+    cut[length++] = '.';
+    for (const char byte : extension) {
+      cut[length++] = FoldByte(byte);
+    }
+  }
+  return Bytes(cut, length);
+}
+
+bool IsShortName(const Bytes& hostName) {
+  const std::string_view name(hostName);
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  if (base.empty() || base.size() > kBaseWidth) {
+    return false;
+  }
+  if (dot != std::string_view::npos) {
+    const std::string_view extension = name.substr(dot + 1);
+    if (extension.empty() || extension.size() > kExtensionWidth) {
+      return false;
+    }
+  }
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    if (at != dot && !IsNameCharacter(static_cast<unsigned char>(name[at]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+AliasStem AliasStemOf(const Bytes& hostName) {
+  std::string_view name(hostName);
+  name.remove_prefix(std::min(name.find_first_not_of('.'), name.size()));
+  const std::size_t lastDot = name.rfind('.');
+  AliasStem stem;
+  AppendAliasField(name.substr(0, lastDot), kAliasBaseWidth, stem.base);
+  if (lastDot != std::string_view::npos) {
+    AppendAliasField(name.substr(lastDot + 1), kExtensionWidth, stem.extension);
+  }
+  return stem;
+}
+
+Bytes AliasName(const AliasStem& stem, std::uint32_t n) {
+  const std::uint32_t number = std::clamp<std::uint32_t>(n, 1, kMaxAliasNumber);
+  std::array<char, 8> digits{};
+  std::size_t digitCount = 0;
+  for (std::uint32_t rest = number; rest != 0; rest /= 10) {
+    digits[digitCount++] = static_cast<char>('0' + rest % 10);
+  }
+  const std::string_view base = stem.base.empty() ? std::string_view("_") : std::string_view(stem.base);
+  Bytes alias;
+  alias.reserve(kBaseWidth + 1 + kExtensionWidth);
+  alias.append(base.substr(0, std::min(base.size(), kBaseWidth - 1 - digitCount)));
+  alias.push_back('~');
+  for (std::size_t at = digitCount; at > 0; --at) {
+    alias.push_back(digits[at - 1]);
+  }
+  if (!stem.extension.empty()) {
+    alias.push_back('.');
+    alias.append(stem.extension);
+  }
+  return alias;
+}
+
+bool WildcardMatch(const Bytes& pattern, const Bytes& dosName) { return WildcardMatch(PreparePattern(pattern), dosName); }
+
+PreparedPattern PreparePattern(const Bytes& pattern) {
+  PreparedPattern prepared;
+  ToPaddedName(pattern, Side::Pattern, prepared.padded);
+  return prepared;
+}
+
+bool WildcardMatch(const PreparedPattern& prepared, std::string_view dosName) {
+  PaddedName name;
+  if (!ToPaddedName(dosName, Side::Name, name)) {
+    return false;
+  }
+  // A ? matches the blank padding too: that is how "CA?" takes CA.
+  const PaddedName& wanted = prepared.padded;
+  for (std::size_t at = 0; at < wanted.size(); ++at) {
+    if (wanted[at] != '?' && wanted[at] != name[at]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HasWildcard(const Bytes& part) { return HoldsWildcard(part); }
+
+Bytes FoldCase(const Bytes& part) {
+  Bytes folded(part);
+  std::transform(folded.begin(), folded.end(), folded.begin(), FoldByte);
+  return folded;
+}

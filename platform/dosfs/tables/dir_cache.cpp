@@ -1,0 +1,225 @@
+#include "platform/dosfs/tables/dir_cache.h"
+
+#include <deque>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host/host_fs.h"
+#include "platform/dosfs/tables/table_building.h"
+
+namespace {
+
+struct CachedDirectory {
+  DirTable table;
+  std::string hostPath;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t seenSeconds = 0;  // the modification time the table reflects
+  std::int64_t seenNanoseconds = 0;
+  // The program changed the directory since it last saw its modification
+  // time: what else changed since cannot be told apart any more.
+  bool ownChangeUnseen = false;
+  int fd = -1;
+  std::uint64_t lastUse = 0;
+};
+
+struct Identity {
+  std::uint64_t device;
+  std::uint64_t inode;
+  bool operator==(const Identity&) const = default;
+};
+
+struct IdentityHash {
+  std::size_t operator()(const Identity& identity) const {
+    return std::hash<std::uint64_t>()(identity.inode * 0x9E3779B97F4A7C15ull ^ identity.device);
+  }
+};
+
+// A deque, so that a table stays where it is while others are added.
+std::deque<CachedDirectory> directories;
+std::unordered_map<Identity, TableId, IdentityHash> byIdentity;
+std::unordered_map<std::string, TableId> rootsByPath;
+std::unordered_map<std::uint64_t, TableId> children;  // (parent << 32 | entry) -> child
+std::vector<TableId> withOpenFd;
+std::uint64_t useClock = 0;
+
+CachedDirectory& Cached(TableId table) { return directories[table]; }
+
+void Touch(TableId table) { Cached(table).lastUse = ++useClock; }
+
+void LetGoLeastRecentlyUsed(TableId keep) {
+  std::size_t oldest = withOpenFd.size();
+  for (std::size_t i = 0; i < withOpenFd.size(); ++i) {
+    if (withOpenFd[i] == keep) continue;
+    if (oldest == withOpenFd.size() || Cached(withOpenFd[i]).lastUse < Cached(withOpenFd[oldest]).lastUse) {
+      oldest = i;
+    }
+  }
+  if (oldest == withOpenFd.size()) return;
+  CachedDirectory& victim = Cached(withOpenFd[oldest]);
+  HostClose(victim.fd);
+  victim.fd = -1;
+  withOpenFd.erase(withOpenFd.begin() + static_cast<std::ptrdiff_t>(oldest));
+}
+
+void AdoptFd(TableId table, int fd) {
+  if (withOpenFd.size() >= kMaxOpenDirectories) LetGoLeastRecentlyUsed(table);
+  Cached(table).fd = fd;
+  withOpenFd.push_back(table);
+  Touch(table);
+}
+
+void See(CachedDirectory& directory, const HostFileInfo& info) {
+  directory.ownChangeUnseen = false;
+  directory.seenSeconds = info.modifiedSeconds;
+  directory.seenNanoseconds = info.modifiedNanoseconds;
+}
+
+// The table of the directory open as `fd`, which it takes over (or closes,
+// when the table has a descriptor already).
+DosFailure TableForFd(int fd, const std::string& hostPath, TableId& table) {
+  HostFileInfo info;
+  const int statResult = HostStat(fd, info);
+  if (statResult != 0) {
+    HostClose(fd);
+    return DosFailureOfErrno(-statResult, PathStep::OnTheWay);
+  }
+  const Identity identity{info.device, info.inode};
+  const auto known = byIdentity.find(identity);
+  if (known != byIdentity.end()) {
+    table = known->second;
+    if (Cached(table).fd < 0) {
+      AdoptFd(table, fd);
+    } else {
+      HostClose(fd);
+    }
+    return kDosSuccess;
+  }
+  HostListing listing;
+  try {
+    const int readResult = HostReadDirectory(fd, listing);
+    if (readResult != 0) {
+      HostClose(fd);
+      return DosFailureOfErrno(-readResult, PathStep::OnTheWay);
+    }
+    table = static_cast<TableId>(directories.size());
+    CachedDirectory& directory = directories.emplace_back();
+    directory.hostPath = hostPath;
+    directory.device = info.device;
+    directory.inode = info.inode;
+    See(directory, info);
+    BuildTable(directory.table, std::move(listing));
+    byIdentity.emplace(identity, table);
+  } catch (const std::bad_alloc&) {
+    // Out of memory part of the way: no table is known for the directory
+    // (one half made stays unused), and it is read afresh next time.
+    HostClose(fd);
+    throw;
+  }
+  AdoptFd(table, fd);
+  return kDosSuccess;
+}
+
+std::string ChildPath(const std::string& parent, const char* name) {
+  std::string path = parent;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+}  // namespace
+
+DosFailure RootTable(const std::string& hostPath, TableId& table) {
+  const auto known = rootsByPath.find(hostPath);
+  if (known != rootsByPath.end()) {
+    table = known->second;
+    return kDosSuccess;
+  }
+  const int fd = HostOpenDirectoryPath(hostPath);
+  if (fd < 0) return DosFailureOfErrno(-fd, PathStep::OnTheWay);
+  const DosFailure failure = TableForFd(fd, hostPath, table);
+  if (!IsFailure(failure)) rootsByPath.emplace(hostPath, table);
+  return failure;
+}
+
+DosFailure ChildTable(TableId parent, std::uint32_t entry, TableId& child) {
+  const std::uint64_t key = static_cast<std::uint64_t>(parent) << 32 | entry;
+  const auto known = children.find(key);
+  if (known != children.end()) {
+    child = known->second;
+    return kDosSuccess;
+  }
+  const HostKind kind = TableOf(parent).entries[entry].kind;
+  if (kind != HostKind::Directory && kind != HostKind::Unresolved) return DosError(kDosPathNotFound);
+  const int parentFd = DirectoryFd(parent);
+  if (parentFd < 0) return DosFailureOfErrno(-parentFd, PathStep::OnTheWay);
+  const char* name = HostNameOf(TableOf(parent), TableOf(parent).entries[entry]);
+  const int fd = HostOpenDirectoryAt(parentFd, name);
+  if (fd < 0) return DosFailureOfErrno(-fd, PathStep::OnTheWay);
+  const std::string path = ChildPath(Cached(parent).hostPath, name);
+  const DosFailure failure = TableForFd(fd, path, child);
+  if (IsFailure(failure)) return failure;
+  TableOf(parent).entries[entry].kind = HostKind::Directory;
+  children.emplace(key, child);
+  return kDosSuccess;
+}
+
+DirTable& TableOf(TableId table) { return Cached(table).table; }
+
+int DirectoryFd(TableId table) {
+  CachedDirectory& directory = Cached(table);
+  if (directory.fd < 0) {
+    const int fd = HostOpenDirectoryPath(directory.hostPath);
+    if (fd < 0) return fd;
+    AdoptFd(table, fd);
+  }
+  Touch(table);
+  return directory.fd;
+}
+
+bool RereadIfChanged(TableId table) {
+  const int fd = DirectoryFd(table);
+  if (fd < 0) return false;
+  HostFileInfo info;
+  if (HostStat(fd, info) != 0) return false;
+  CachedDirectory& directory = Cached(table);
+  if (!directory.ownChangeUnseen && info.modifiedSeconds == directory.seenSeconds &&
+      info.modifiedNanoseconds == directory.seenNanoseconds) {
+    return false;
+  }
+  // Seen before reading: a change made while the listing runs shows as a
+  // change the next time.
+  See(directory, info);
+  HostListing listing;
+  try {
+    if (HostReadDirectory(fd, listing) != 0) return false;
+    MergeListing(directory.table, listing);
+  } catch (const std::bad_alloc&) {
+    // Out of memory part of the way: the next check reads it all again.
+    directory.ownChangeUnseen = true;
+    throw;
+  }
+  return true;
+}
+
+void NoteOwnChange(TableId table) {
+  if (Cached(table).ownChangeUnseen) return;
+  const int fd = DirectoryFd(table);
+  HostFileInfo info;
+  if (fd >= 0 && HostStat(fd, info) == 0) See(Cached(table), info);
+}
+
+void NoteOwnChangeUnseen(TableId table) { Cached(table).ownChangeUnseen = true; }
+
+void ResetDirCache() {
+  for (const TableId table : withOpenFd) HostClose(Cached(table).fd);
+  withOpenFd.clear();
+  children.clear();
+  rootsByPath.clear();
+  byIdentity.clear();
+  directories.clear();
+  useClock = 0;
+}
+
+const std::string& TableHostPath(TableId table) { return Cached(table).hostPath; }

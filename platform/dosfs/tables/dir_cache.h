@@ -1,0 +1,56 @@
+// Every directory table of the run, one per host directory, and the
+// directory descriptors through which the DOS view reaches the files.
+//
+// A table is read when a path first leads into its directory, and kept for
+// the run. Two paths to one host directory (two drive letters, or a link)
+// share its table: tables are found by the directory's device and inode.
+// At most kMaxOpenDirectories descriptors stay open; the least recently used
+// is let go and opened again by its host path when it is needed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dosfs/tables/dir_table.h"
+#include "platform/dosfs/names/dos_errors.h"
+
+using TableId = std::uint32_t;
+
+inline constexpr TableId kNoTable = 0xFFFFFFFFu;
+inline constexpr std::size_t kMaxOpenDirectories = 24;
+
+// The table of the directory at absolute host path `hostPath` (a drive's
+// root).
+DosFailure RootTable(const std::string& hostPath, TableId& table);
+
+// The table of the directory that entry `entry` of table `parent` names
+// (a directory, or a link to one); 3 when it names anything else.
+DosFailure ChildTable(TableId parent, std::uint32_t entry, TableId& child);
+
+DirTable& TableOf(TableId table);
+
+// The host path of the table's directory.
+const std::string& TableHostPath(TableId table);
+
+// The table's directory descriptor, opened again when it was let go;
+// negative (an errno) when that fails.
+int DirectoryFd(TableId table);
+
+// Reads the directory again and merges the listing into its table when the
+// directory was modified since the table last saw it; true when it did.
+bool RereadIfChanged(TableId table);
+
+// Takes the directory's present modification time as seen, after the
+// program changed the directory itself and updated the table in place.
+void NoteOwnChange(TableId table);
+
+// Notes that the program changed the directory and updated the table in
+// place, without asking for its modification time: the next check for
+// changes reads the directory again whatever that time is, and
+// NoteOwnChange waits for that read. Cheaper than NoteOwnChange for a
+// directory in which no name is likely to be looked up in vain soon, such
+// as the one a scan moves its files out of.
+void NoteOwnChangeUnseen(TableId table);
+
+// Forgets every table and closes every descriptor.
+void ResetDirCache();

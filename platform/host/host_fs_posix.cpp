@@ -1,0 +1,271 @@
+// The POSIX (Linux) body of platform/host/host_fs.h.
+#include "platform/host/host_fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <new>
+#include <cstring>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace {
+
+int Failed() { return -errno; }
+
+HostKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return HostKind::Regular;
+  if (S_ISDIR(mode)) return HostKind::Directory;
+  return HostKind::Other;
+}
+
+HostKind KindOfEntryType(unsigned char type) {
+  switch (type) {
+    case DT_REG: return HostKind::Regular;
+    case DT_DIR: return HostKind::Directory;
+    case DT_LNK:
+    case DT_UNKNOWN: return HostKind::Unresolved;
+    default: return HostKind::Other;
+  }
+}
+
+void FillInfo(const struct stat& status, HostFileInfo& info) {
+  info.kind = KindOfMode(status.st_mode);
+  info.writable = (status.st_mode & 0222) != 0;
+  info.size = static_cast<std::int64_t>(status.st_size);
+  info.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+  info.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+  info.device = static_cast<std::uint64_t>(status.st_dev);
+  info.inode = static_cast<std::uint64_t>(status.st_ino);
+}
+
+int OpenFlags(HostAccess access) {
+  switch (access) {
+    case HostAccess::ReadWrite: return O_RDWR;
+    case HostAccess::WriteOnly: return O_WRONLY;
+    case HostAccess::ReadOnly: break;
+  }
+  return O_RDONLY;
+}
+
+bool LacksRenameFlags(int error) { return error == EINVAL || error == ENOSYS; }
+
+bool LacksHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
+
+}  // namespace
+
+int HostOpenDirectoryPath(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd >= 0 ? fd : Failed();
+}
+
+int HostOpenDirectoryAt(int directoryFd, const char* name) {
+  const int fd = openat(directoryFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd >= 0 ? fd : Failed();
+}
+
+int HostReadDirectory(int directoryFd, HostListing& listing) {
+  listing = HostListing{};
+  // The stream takes a descriptor of its own; it shares the offset, so the
+  // listing starts again from the first entry.
+  const int streamFd = fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+  if (streamFd < 0) return Failed();
+  DIR* stream = fdopendir(streamFd);
+  if (stream == nullptr) {
+    const int error = Failed();
+    close(streamFd);
+    return error;
+  }
+  rewinddir(stream);
+  int result = 0;
+  try {
+    for (;;) {
+      errno = 0;
+      const dirent* entry = readdir(stream);
+      if (entry == nullptr) {
+        result = errno != 0 ? Failed() : 0;
+        break;
+      }
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      listing.handles.push_back(AddName(listing.names, name));
+      listing.kinds.push_back(KindOfEntryType(entry->d_type));
+    }
+  } catch (const std::bad_alloc&) {
+    closedir(stream);
+    throw;
+  }
+  closedir(stream);
+  return result;
+}
+
+int HostStatAt(int directoryFd, const char* name, HostFileInfo& info) {
+  struct stat status {};
+  if (fstatat(directoryFd, name, &status, 0) != 0) return Failed();
+  FillInfo(status, info);
+  return 0;
+}
+
+int HostStat(int fd, HostFileInfo& info) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return Failed();
+  FillInfo(status, info);
+  return 0;
+}
+
+int HostOpenFileAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info, HostLinks links) {
+  const int flags = OpenFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == HostLinks::Refuse ? O_NOFOLLOW : 0);
+  int fd = -1;
+  do {
+    fd = openat(directoryFd, name, flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failed();
+  const int statResult = HostStat(fd, info);
+  if (statResult != 0 || info.kind != HostKind::Regular) {
+    close(fd);
+    return statResult != 0 ? statResult : -ENOENT;
+  }
+  return fd;
+}
+
+int HostOpenFoundAt(int directoryFd, const char* name, HostAccess access) {
+  const int flags = OpenFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
+  int fd = -1;
+  do {
+    fd = openat(directoryFd, name, flags);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? Failed() : fd;
+}
+
+HostTransfer HostReadAt(int fd, char* buffer, std::size_t count, std::int64_t offset) {
+  HostTransfer transfer;
+  while (static_cast<std::size_t>(transfer.count) < count) {
+    const ssize_t got = pread(fd, buffer + transfer.count, count - static_cast<std::size_t>(transfer.count),
+                              static_cast<off_t>(offset + transfer.count));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      transfer.error = errno;
+      break;
+    }
+    if (got == 0) break;
+    transfer.count += got;
+  }
+  return transfer;
+}
+
+HostTransfer HostWriteAt(int fd, const char* buffer, std::size_t count, std::int64_t offset) {
+  HostTransfer transfer;
+  while (static_cast<std::size_t>(transfer.count) < count) {
+    const ssize_t put = pwrite(fd, buffer + transfer.count, count - static_cast<std::size_t>(transfer.count),
+                               static_cast<off_t>(offset + transfer.count));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      transfer.error = errno;
+      break;
+    }
+    if (put == 0) {
+      // A write that takes nothing and names no reason: the disk is full.
+      transfer.error = ENOSPC;
+      break;
+    }
+    transfer.count += put;
+  }
+  return transfer;
+}
+
+int HostTouch(int fd) {
+  const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+  return futimens(fd, now) == 0 ? 0 : Failed();
+}
+
+int HostSetModified(int fd, std::int64_t seconds, std::int64_t nanoseconds) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
+  return futimens(fd, times) == 0 ? 0 : Failed();
+}
+
+int HostClose(int fd) {
+  // After EINTR Linux has released the descriptor already: closing again
+  // could close a descriptor opened meanwhile.
+  if (close(fd) == 0 || errno == EINTR) return 0;
+  return Failed();
+}
+
+int HostLockDirectory(int directoryFd) {
+  while (flock(directoryFd, LOCK_EX) != 0) {
+    if (errno != EINTR) return Failed();
+  }
+  return 0;
+}
+
+void HostUnlockDirectory(int directoryFd) { flock(directoryFd, LOCK_UN); }
+
+int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirectoryFd,
+                        const char* toName) {
+  if (syscall(SYS_renameat2, fromDirectoryFd, fromName, toDirectoryFd, toName, RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (!LacksRenameFlags(errno)) return Failed();
+  if (linkat(fromDirectoryFd, fromName, toDirectoryFd, toName, 0) == 0) {
+    if (unlinkat(fromDirectoryFd, fromName, 0) == 0) return 0;
+    const int error = Failed();
+    unlinkat(toDirectoryFd, toName, 0);
+    return error;
+  }
+  if (!LacksHardLinks(errno)) return Failed();
+  struct stat status {};
+  if (fstatat(toDirectoryFd, toName, &status, AT_SYMLINK_NOFOLLOW) == 0) return -EEXIST;
+  if (errno != ENOENT) return Failed();
+  return renameat(fromDirectoryFd, fromName, toDirectoryFd, toName) == 0 ? 0 : Failed();
+}
+
+int HostSpaceOf(const std::string& path, HostSpace& space) {
+  struct statvfs status {};
+  if (statvfs(path.c_str(), &status) != 0) return Failed();
+  const auto unit = static_cast<std::uint64_t>(status.f_frsize != 0 ? status.f_frsize : status.f_bsize);
+  space.totalBytes = static_cast<std::uint64_t>(status.f_blocks) * unit;
+  space.availableBytes = static_cast<std::uint64_t>(status.f_bavail) * unit;
+  return 0;
+}
+
+int HostWorkingDirectory(std::string& path) {
+  char* current = getcwd(nullptr, 0);
+  if (current == nullptr) return Failed();
+  path = current;
+  std::free(current);
+  return 0;
+}
+
+int HostRealPath(const std::string& path, std::string& resolved) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return Failed();
+  resolved = real;
+  std::free(real);
+  return 0;
+}
+
+bool HostLocalCalendar(std::int64_t seconds, HostCalendar& calendar) {
+  const auto moment = static_cast<time_t>(seconds);
+  if (static_cast<std::int64_t>(moment) != seconds) return false;
+  std::tm fields{};
+  if (localtime_r(&moment, &fields) == nullptr) return false;
+  calendar.year = fields.tm_year + 1900;
+  calendar.month = fields.tm_mon + 1;
+  calendar.day = fields.tm_mday;
+  calendar.hour = fields.tm_hour;
+  calendar.minute = fields.tm_min;
+  calendar.second = fields.tm_sec;
+  return true;
+}
