@@ -19,6 +19,7 @@ enum class FaultPoint {
   Rename,     // a file is moved
   Clock,      // the date or the time is read
   KeyPoll,    // the keyboard poll makes its key's text
+  Listing,    // a directory is read again after it changed
 };
 
 // The fault fires on the (skip + 1)-th operation of its kind from now on, and

@@ -26,7 +26,7 @@ std::vector<Bytes> WorkOutCurrentDirectory(char drive) {
   if (IsFailure(RootTable(DriveRoot(drive), table))) return parts;
   for (const std::string& hostPart : DriveCurrentHostParts(drive)) {
     std::uint32_t id = FindHostName(TableOf(table), hostPart);
-    if (id == kNoEntry && RereadIfChanged(table)) id = FindHostName(TableOf(table), hostPart);
+    if (id == kNoEntry && RereadIfChanged(table) == DirectoryCheck::Reread) id = FindHostName(TableOf(table), hostPart);
     TableId child = kNoTable;
     if (id == kNoEntry || TableOf(table).entries[id].gone || IsFailure(ChildTable(table, id, child))) {
       return {};
@@ -150,7 +150,7 @@ DosFailure ResolveCheckedDirectory(const Bytes& path, ResolvedPath& resolved) {
 
 std::uint32_t LookupInDirectory(TableId directory, const Bytes& part) {
   const std::uint32_t id = LookupPart(TableOf(directory), part);
-  if (id != kNoEntry || !RereadIfChanged(directory)) return id;
+  if (id != kNoEntry || RereadIfChanged(directory) != DirectoryCheck::Reread) return id;
   return LookupPart(TableOf(directory), part);
 }
 

@@ -61,7 +61,7 @@ bool TargetExists(TableId directory, const Bytes& part) { return LookupInDirecto
 // shows where it is plays no part: aliases are numbered per directory.
 bool HostNameTaken(TableId directory, std::string_view hostName) {
   if (FindArrivalClash(TableOf(directory), hostName) != kNoEntry) return true;
-  return RereadIfChanged(directory) && FindArrivalClash(TableOf(directory), hostName) != kNoEntry;
+  return RereadIfChanged(directory) == DirectoryCheck::Reread && FindArrivalClash(TableOf(directory), hostName) != kNoEntry;
 }
 
 // The check that the target is free, the rename and the tables' update: one

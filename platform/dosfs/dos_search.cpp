@@ -117,7 +117,6 @@ std::vector<std::uint32_t> Matches(TableId directory, const Bytes& pattern, std:
     if (id != kNoEntry && MayCount(TableOf(directory).entries[id], attribute)) matches.push_back(id);
     return matches;
   }
-  RereadIfChanged(directory);
   const DirTable& table = TableOf(directory);
   const PreparedPattern prepared = PreparePattern(CutToEightThree(pattern));
   const auto count = static_cast<std::uint32_t>(table.entries.size());
@@ -207,7 +206,14 @@ std::uint16_t StartSearch(char* record, const Bytes& spec, std::uint16_t attribu
   if (IsFailure(ResolveDirectory(spec, NameUse::Search, resolved))) return kDosPathNotFound;
   const Bytes& pattern = resolved.lastPart;
   Snapshot snapshot;
-  if (!resolved.namesRoot) snapshot.entries = Matches(resolved.directory, pattern, attribute);
+  if (!resolved.namesRoot) {
+    // A directory that changed and cannot be read again is not searched
+    // from what is known of it.
+    if (HasWildcard(pattern) && RereadIfChanged(resolved.directory) == DirectoryCheck::ReadFailed) {
+      return kDosPathNotFound;
+    }
+    snapshot.entries = Matches(resolved.directory, pattern, attribute);
+  }
   const std::uint16_t nothing = HasWildcard(pattern) ? kDosNoMoreFiles : kDosFileNotFound;
   if (snapshot.entries.empty()) return nothing;
   snapshot.id = nextSnapshotId++;
@@ -222,22 +228,25 @@ std::uint16_t StartSearch(char* record, const Bytes& spec, std::uint16_t attribu
 
 }  // namespace
 
-std::uint16_t SearchFirst(char* record, const Bytes& spec, std::uint16_t attribute) {
+DosFailure SearchFirst(char* record, const Bytes& spec, std::uint16_t attribute) {
   WriteNoState(record);
+  std::uint16_t code = 0;
   try {
-    return StartSearch(record, spec, attribute);
+    code = StartSearch(record, spec, attribute);
   } catch (const std::bad_alloc&) {
-    return NotEnoughMemory(record, spec);
+    code = NotEnoughMemory(record, spec);
   }
+  return code == 0 ? kDosSuccess : DosError(code);
 }
 
-std::uint16_t SearchNext(char* record) {
+DosFailure SearchNext(char* record) {
   std::uint32_t id = 0;
   std::uint32_t position = 0;
-  if (!ReadState(record, id, position)) return kDosNoMoreFiles;
+  if (!ReadState(record, id, position)) return DosError(kDosNoMoreFiles);
   Snapshot* snapshot = FindSnapshot(id);
-  if (snapshot == nullptr) return kDosNoMoreFiles;
-  return Deliver(*snapshot, position, record);
+  if (snapshot == nullptr) return DosError(kDosNoMoreFiles);
+  const std::uint16_t code = Deliver(*snapshot, position, record);
+  return code == 0 ? kDosSuccess : DosError(code);
 }
 
 void ResetSearches() {

@@ -36,6 +36,7 @@
 #include <cstdint>
 
 #include "platform/base/bytes.h"
+#include "platform/dosfs/names/dos_errors.h"
 #include "platform/dosfs/tables/dir_cache.h"
 #include "platform/host/host_fs.h"
 
@@ -43,10 +44,10 @@ inline constexpr std::size_t kMaxSnapshots = 32;
 
 // Function 4Eh: `record` is the transfer area (at least 43 bytes), `spec`
 // the spec without its NUL.
-std::uint16_t SearchFirst(char* record, const Bytes& spec, std::uint16_t attribute);
+DosFailure SearchFirst(char* record, const Bytes& spec, std::uint16_t attribute);
 
 // Function 4Fh on the transfer area `record`.
-std::uint16_t SearchNext(char* record);
+DosFailure SearchNext(char* record);
 
 // Each match delivered is noted for the open or move that follows it
 // (platform/dosfs/delivered.h).

@@ -14,12 +14,13 @@ std::uint8_t HighByte(std::int16_t value) { return static_cast<std::uint8_t>(sta
 std::uint8_t LowByte(std::int16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 std::int16_t Word(std::uint16_t value) { return static_cast<std::int16_t>(value); }
 
-// The result of a function that reports through ax and the carry flag.
-void SetResult(DosRegisters& regs, std::uint16_t code) {
-  regs.ax = Word(code);
+// The result of a function that reports through ax and the carry flag: ax
+// 0 and the carry clear, or the code in ax and the carry set.
+void SetResult(DosRegisters& regs, DosFailure result) {
+  regs.ax = Word(result.code);
   const auto flags = static_cast<std::uint16_t>(regs.flags);
   const auto carry = static_cast<std::uint16_t>(kCarryFlag);
-  regs.flags = Word(static_cast<std::uint16_t>(code == 0 ? flags & ~carry : flags | carry));
+  regs.flags = Word(static_cast<std::uint16_t>(IsFailure(result) ? flags | carry : flags & ~carry));
 }
 
 void ServeDos(DosRegisters& regs) {
@@ -40,7 +41,8 @@ void ServeDos(DosRegisters& regs) {
       break;
     case 0x36: {  // Get free disk space (DL drive; AX sectors per cluster, BX free, CX bytes per sector, DX total)
       DiskGeometry geometry;
-      if (!DosDiskFree(LowByte(regs.dx), geometry)) {
+      // This function tells a failure by ax FFFFh alone.
+      if (IsFailure(DosDiskFree(LowByte(regs.dx), geometry))) {
         regs.ax = -1;
         break;
       }
@@ -57,7 +59,7 @@ void ServeDos(DosRegisters& regs) {
       SetResult(regs, DosFindNext());
       break;
     default:
-      SetResult(regs, kDosInvalidFunction);
+      SetResult(regs, DosError(kDosInvalidFunction));
       break;
   }
 }

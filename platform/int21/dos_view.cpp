@@ -50,27 +50,28 @@ DosAddress DosTransferArea() {
   return transferArea;
 }
 
-std::uint16_t DosFindFirst(DosAddress spec, std::uint16_t attribute) {
+DosFailure DosFindFirst(DosAddress spec, std::uint16_t attribute) {
   char* record = TransferRecord();
-  if (record == nullptr) return kDosNoMoreFiles;
+  if (record == nullptr) return DosError(kDosNoMoreFiles);
   const std::size_t size = ResolvedSize(spec.segment, spec.offset);
   const char* text = size == 0 ? nullptr : ResolveAddress(spec.segment, spec.offset, size);
   const void* end = text == nullptr ? nullptr : std::memchr(text, '\0', size);
-  if (end == nullptr) return kDosPathNotFound;
+  if (end == nullptr) return DosError(kDosPathNotFound);
   return SearchFirst(record, Bytes(text, static_cast<const char*>(end)), attribute);
 }
 
-std::uint16_t DosFindNext() {
+DosFailure DosFindNext() {
   char* record = TransferRecord();
-  return record == nullptr ? kDosNoMoreFiles : SearchNext(record);
+  return record == nullptr ? DosError(kDosNoMoreFiles) : SearchNext(record);
 }
 
-bool DosDiskFree(std::uint8_t driveNumber, DiskGeometry& geometry) {
-  if (driveNumber > 26) return false;
+DosFailure DosDiskFree(std::uint8_t driveNumber, DiskGeometry& geometry) {
+  if (driveNumber > 26) return DosError(kDosInvalidDrive);
   const char letter = driveNumber == 0 ? kDefaultDrive : static_cast<char>('A' + driveNumber - 1);
-  if (!DriveExists(letter)) return false;
+  if (!DriveExists(letter)) return DosError(kDosInvalidDrive);
   HostSpace space;
-  if (HostSpaceOf(DriveRoot(letter), space) != 0) return false;
+  const int result = HostSpaceOf(DriveRoot(letter), space);
+  if (result != 0) return DosFailureOfErrno(-result);
   geometry = DiskGeometryOf(space.totalBytes, space.availableBytes);
-  return true;
+  return kDosSuccess;
 }

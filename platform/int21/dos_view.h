@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/dosfs/names/dos_errors.h"
 #include "platform/int21/disk_geometry.h"
 
 struct DosAddress {
@@ -33,13 +34,13 @@ DosAddress DosTransferArea();
 // platform/dosfs/dos_search.h. The find record goes to the transfer area, which
 // must hold at least 43 registered bytes: a transfer area that does not is
 // an error of the caller, answered 18, as a search that finds nothing.
-std::uint16_t DosFindFirst(DosAddress spec, std::uint16_t attribute);
+DosFailure DosFindFirst(DosAddress spec, std::uint16_t attribute);
 
 // Function 4Fh: continues the search held in the transfer area (18 when it
 // holds none, or holds fewer than 43 registered bytes).
-std::uint16_t DosFindNext();
+DosFailure DosFindNext();
 
 // Function 36h for drive `driveNumber` (0 the default drive, 1 A:, 2 B:,
-// ...): false for a drive that does not exist or whose file system cannot
-// be asked.
-bool DosDiskFree(std::uint8_t driveNumber, DiskGeometry& geometry);
+// ...): 15 for a drive that does not exist, the host's answer for a file
+// system that cannot be asked.
+DosFailure DosDiskFree(std::uint8_t driveNumber, DiskGeometry& geometry);

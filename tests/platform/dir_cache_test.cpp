@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 #include <string>
 
+#include "platform/base/fault_seam.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,3 +47,21 @@ TEST(DirCache, ManyDirectoriesKeepABoundedNumberOfDescriptorsOpen) {
 }
 
 }  // namespace
+
+// A directory that changed and could not be read again is read again at the
+// next look, not taken as seen: nothing that came meanwhile stays unseen.
+TEST(DirCache, AListingThatFailedIsMadeAgainAtTheNextLook) {
+  TempDir dir;
+  dir.MakeDir("PICS");
+  dir.WriteFile("PICS/A.GIF", "a");
+  MapDrives("D=" + dir.path());
+  ASSERT_EQ(SearchNames("D:\\PICS\\*.GIF"), std::vector<std::string>{"A.GIF"});
+  dir.WriteFile("PICS/B.GIF", "b");
+  const timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 10, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.At("PICS").c_str(), later, 0), 0);
+  PlantFault(FaultPoint::Listing, 0);
+  TransferArea area;
+  EXPECT_EQ(FindFirstIn(area, "D:\\PICS\\*.GIF"), 3) << "a directory that cannot be read is not searched";
+  ClearFaults();
+  EXPECT_EQ(SearchNames("D:\\PICS\\*.GIF"), (std::vector<std::string>{"A.GIF", "B.GIF"}));
+}

@@ -333,7 +333,7 @@ TEST(DosSearch, ASearchWithoutMemoryAnswersEightAndLeavesTheViewSound) {
       const std::string hint = StandardErrorOf([&] {
         FailAllocationsAfter(allowed);
         try {
-          result = SearchFirst(record, spec, 0);
+          result = SearchFirst(record, spec, 0).code;
         } catch (const std::bad_alloc&) {
           escaped = true;
         }
@@ -343,7 +343,7 @@ TEST(DosSearch, ASearchWithoutMemoryAnswersEightAndLeavesTheViewSound) {
       if (result == 0) break;
       ASSERT_EQ(result, 8);
       EXPECT_EQ(hint, "pruvo: not enough memory to search D:\\PICS\\*.GIF; the search stops here\n");
-      EXPECT_EQ(SearchNext(record), 18) << "no search was made";
+      EXPECT_EQ(SearchNext(record).code, 18) << "no search was made";
       ASSERT_EQ(SearchNames("D:\\PICS\\*.GIF"), changed ? after : before);
       if (changed) {
         ASSERT_EQ(unlink(dir.At("PICS/ZZ.GIF").c_str()), 0);

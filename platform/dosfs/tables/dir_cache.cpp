@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/fault_seam.h"
 #include "platform/host/host_fs.h"
 #include "platform/dosfs/tables/table_building.h"
 
@@ -178,29 +179,32 @@ int DirectoryFd(TableId table) {
   return directory.fd;
 }
 
-bool RereadIfChanged(TableId table) {
+DirectoryCheck RereadIfChanged(TableId table) {
   const int fd = DirectoryFd(table);
-  if (fd < 0) return false;
+  if (fd < 0) return DirectoryCheck::ReadFailed;
   HostFileInfo info;
-  if (HostStat(fd, info) != 0) return false;
+  if (HostStat(fd, info) != 0) return DirectoryCheck::ReadFailed;
   CachedDirectory& directory = Cached(table);
   if (!directory.ownChangeUnseen && info.modifiedSeconds == directory.seenSeconds &&
       info.modifiedNanoseconds == directory.seenNanoseconds) {
-    return false;
+    return DirectoryCheck::Unchanged;
   }
-  // Seen before reading: a change made while the listing runs shows as a
-  // change the next time.
-  See(directory, info);
   HostListing listing;
   try {
-    if (HostReadDirectory(fd, listing) != 0) return false;
+    if (FaultPlanted(FaultPoint::Listing) || HostReadDirectory(fd, listing) != 0) {
+      return DirectoryCheck::ReadFailed;
+    }
     MergeListing(directory.table, listing);
   } catch (const std::bad_alloc&) {
     // Out of memory part of the way: the next check reads it all again.
     directory.ownChangeUnseen = true;
     throw;
   }
-  return true;
+  // The time from before the listing, noted only now that the listing is
+  // in: a change made while it ran shows as a change the next time, and a
+  // listing that failed leaves the directory to be read again.
+  See(directory, info);
+  return DirectoryCheck::Reread;
 }
 
 void NoteOwnChange(TableId table) {

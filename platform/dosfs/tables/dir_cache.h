@@ -36,9 +36,16 @@ const std::string& TableHostPath(TableId table);
 // negative (an errno) when that fails.
 int DirectoryFd(TableId table);
 
+// What RereadIfChanged found.
+enum class DirectoryCheck {
+  Unchanged,   // not modified since the table last saw it
+  Reread,      // modified, read again and merged into the table
+  ReadFailed,  // it could not be asked or read: the table is as it was, to be read again next time
+};
+
 // Reads the directory again and merges the listing into its table when the
-// directory was modified since the table last saw it; true when it did.
-bool RereadIfChanged(TableId table);
+// directory was modified since the table last saw it.
+DirectoryCheck RereadIfChanged(TableId table);
 
 // Takes the directory's present modification time as seen, after the
 // program changed the directory itself and updated the table in place.
