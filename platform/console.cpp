@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,12 +19,19 @@ namespace {
 // into a file or pipe costs one write per piece rather than one per line.
 constexpr std::size_t kHeldSize = 64 * 1024;
 
+// A terminal takes its lines a frame at a time: a line is written once this
+// long has passed since the last write. One write per line cost a write(2)
+// and a wake-up of the terminal's reader per line; bench/run.sh "shown on a
+// terminal" at 10,000 files: see bench/PROFILE.md for what it bought.
+constexpr std::int64_t kFrameNs = 1000000000 / 60;
+
 const char kLineEnd[] = "\r\n";
 
 struct ConsoleState {
   ConsoleSink sink = ConsoleSink::StandardOutput;
   bool terminal = false;
   int column = 1;
+  std::int64_t lastWriteNs = 0;  // on a terminal: when held output last went out
   std::string captured;  // everything written under ConsoleSink::Capture
 };
 
@@ -93,18 +101,46 @@ void Emit(const char* data, std::size_t size) {
 
 void Emit(const std::string& bytes) { Emit(bytes.data(), bytes.size()); }
 
+bool PlainAscii(const char* data, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(data[i]);
+    if (byte < 0x20 || byte >= 0x7F) return false;
+  }
+  return true;
+}
+
 void EmitText(const Bytes& text, std::size_t start, std::size_t length) {
-  if (ConsoleIsTerminal()) {
+  // Printable ASCII is shown as it is: held without the rendering's copy
+  // (bench/run.sh "shown on a terminal"; bench/PROFILE.md).
+  if (ConsoleIsTerminal() && !PlainAscii(text.data() + start, length)) {
     Emit(TerminalRendering(text.substr(start, length)));
   } else {
     Emit(text.data() + start, length);
   }
 }
 
+// The coarse clock is read in user space (vDSO), with no system call; its
+// tick of a few milliseconds is fine for frames of 16.
+std::int64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 void EndLine() {
   Emit(kLineEnd, 2);
   console.column = 1;
-  if (ConsoleIsTerminal()) ConsoleFlush();
+  if (ConsoleIsTerminal() && NowNs() - console.lastWriteNs >= kFrameNs) ConsoleFlush();
+}
+
+// The signal's handler runs again, now with nothing in its way: it writes
+// what is still held and ends the program.
+void RaiseDeferred() {
+  const int deferred = held.deferredSignal;
+  if (deferred != 0) {
+    held.deferredSignal = 0;
+    raise(deferred);
+  }
 }
 
 std::size_t RoomOnLine() { return static_cast<std::size_t>(kScreenWidth + 1 - console.column); }
@@ -188,13 +224,8 @@ void ConsoleFlush() {
     held.written = 0;
   }
   held.writing = 0;
-  // The signal's handler runs again, now with nothing in its way: it writes
-  // what is still held and ends the program.
-  const int deferred = held.deferredSignal;
-  if (deferred != 0) {
-    held.deferredSignal = 0;
-    raise(deferred);
-  }
+  if (ConsoleIsTerminal()) console.lastWriteNs = NowNs();
+  RaiseDeferred();
 }
 
 bool ConsoleHoldsOutput() { return held.length != 0; }
@@ -206,5 +237,19 @@ bool ConsoleDeferEnding(int signalNumber) {
 }
 
 void ConsoleWriteHeld() { WriteHeld(SignalStop::No); }
+
+void ConsoleWriteHeldBeforeStop() {
+  // A ConsoleFlush that was interrupted goes on with its write once the job
+  // continues.
+  if (held.writing != 0) return;
+  // Counted as a flush's write, so that an ending signal meanwhile waits for
+  // it instead of writing the same bytes again. The bytes stay counted (as
+  // written) until the next ConsoleFlush, since the program may be in the
+  // middle of holding more.
+  held.writing = 1;
+  WriteHeld(SignalStop::Yes);
+  held.writing = 0;
+  RaiseDeferred();
+}
 
 const std::string& ConsoleCaptured() { return console.captured; }

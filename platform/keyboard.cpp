@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/ending_signals.h"
 #include "platform/fault_seam.h"
+#include "platform/key_arrival.h"
 #include "platform/key_sequences.h"
 #include "platform/process.h"
 #include "platform/run_time_error.h"
@@ -24,6 +25,14 @@ constexpr int kSequenceWaitMs = 5;
 
 // The fatal report's pause before it discards typed-ahead keys.
 constexpr long kPromptPauseMs = 50;
+
+// A poll that was told of no input looks at the terminal anyway every this
+// many polls: for a job that another job gave the foreground to without
+// stopping it, and in case a signal of arriving input was ever missed. The
+// polls between cost no system call; before, every poll made three
+// (tcgetpgrp, getpgrp, read): bench/run.sh "shown on a terminal", see
+// bench/PROFILE.md.
+constexpr int kPollsBetweenLooks = 1024;
 
 struct KeyboardState {
   bool terminal = false;
@@ -38,6 +47,7 @@ struct KeyboardState {
   // does not begin a sequence, or one that breaks a sequence off): a
   // terminal cannot be peeked, so it was read, and it is the next poll's.
   Bytes carried;
+  int pollsUntilLook = 0;
 };
 
 KeyboardState keyboard;
@@ -66,6 +76,11 @@ bool ReadTerminalByte(int waitMs, char& byte) {
 // in the terminal's input for the next poll or for whatever reads it after
 // the program.
 Bytes PollTerminal() {
+  if (keyboard.carried.empty()) {
+    const bool told = KeyArrivalTake();
+    if (!told && --keyboard.pollsUntilLook > 0) return Bytes();
+    keyboard.pollsUntilLook = kPollsBetweenLooks;
+  }
   if (!TerminalModeEnsure()) return Bytes();
   Bytes input;
   input.swap(keyboard.carried);
@@ -86,6 +101,9 @@ Bytes PollTerminal() {
       key = DecodeKey(input, MoreInput::None);
     }
     keyboard.carried = input.substr(key.length);
+    // More keys may be queued behind this one; the next poll reads on until
+    // a read finds nothing.
+    KeyArrivalNote();
     return key.text;
   }
 }
@@ -152,7 +170,10 @@ void KeyboardStart() {
   keyboard.inputMayWait = !keyboard.terminal && fstat(STDIN_FILENO, &input) == 0 &&
                           !S_ISREG(input.st_mode) && !S_ISBLK(input.st_mode);
   EndingSignalsStart();
-  if (keyboard.terminal) TerminalModeStart();
+  if (keyboard.terminal) {
+    KeyArrivalStart();
+    TerminalModeStart();
+  }
 }
 
 void KeyboardRestore() { TerminalModeRestore(); }
