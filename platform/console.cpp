@@ -20,9 +20,11 @@ namespace {
 constexpr std::size_t kHeldSize = 64 * 1024;
 
 // A terminal takes its lines a frame at a time: a line is written once this
-// long has passed since the last write. One write per line cost a write(2)
-// and a wake-up of the terminal's reader per line; bench/run.sh "shown on a
-// terminal" at 10,000 files: see bench/PROFILE.md for what it bought.
+// long has passed since the last write, and a line held meanwhile goes out
+// when the frame timer fires (if nothing wrote it before). One write per
+// line cost a write(2) and a wake-up of the terminal's reader per line;
+// bench/run.sh "shown on a terminal": see bench/PROFILE.md for what it
+// bought.
 constexpr std::int64_t kFrameNs = 1000000000 / 60;
 
 const char kLineEnd[] = "\r\n";
@@ -31,7 +33,6 @@ struct ConsoleState {
   ConsoleSink sink = ConsoleSink::StandardOutput;
   bool terminal = false;
   int column = 1;
-  std::int64_t lastWriteNs = 0;  // on a terminal: when held output last went out
   std::string captured;  // everything written under ConsoleSink::Capture
 };
 
@@ -51,6 +52,24 @@ struct HeldOutput {
 };
 
 HeldOutput held;
+
+// On a terminal: when held output last went out. The frame timer's handler
+// writes it too, so it is a lock-free atomic.
+std::atomic<std::int64_t> lastWriteNs{0};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+
+// A one-shot timer whose signal goes to the thread that prints (so that no
+// other thread's system calls are cut short by it). Armed when a line is
+// held, disarmed by every flush, so that it never fires in a wait of the
+// program's own.
+struct FrameTimer {
+  timer_t id{};
+  pid_t process = 0;  // the process that created it; a forked child has none
+  bool ours = false;  // created by this process (checked by ConsoleStart)
+  volatile sig_atomic_t armed = 0;
+};
+
+FrameTimer frameTimer;
 
 // A failed write (a closed pipe, a full disk) is not the program's failure:
 // the rest of the output is dropped and the program carries on. Uses write
@@ -119,20 +138,6 @@ void EmitText(const Bytes& text, std::size_t start, std::size_t length) {
   }
 }
 
-// The coarse clock is read in user space (vDSO), with no system call; its
-// tick of a few milliseconds is fine for frames of 16.
-std::int64_t NowNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-void EndLine() {
-  Emit(kLineEnd, 2);
-  console.column = 1;
-  if (ConsoleIsTerminal() && NowNs() - console.lastWriteNs >= kFrameNs) ConsoleFlush();
-}
-
 // The signal's handler runs again, now with nothing in its way: it writes
 // what is still held and ends the program.
 void RaiseDeferred() {
@@ -143,6 +148,81 @@ void RaiseDeferred() {
   }
 }
 
+// The coarse clock is read in user space (vDSO), with no system call; its
+// tick of a few milliseconds is fine for frames of 16.
+std::int64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// What the handlers of the frame timer and of a stop write: what is held,
+// unless ConsoleFlush (or another handler) is writing it already. Counted as
+// a flush's write, so that an ending signal meanwhile waits for it instead of
+// writing the same bytes again. The bytes stay counted (as written) until
+// the next ConsoleFlush, since the program may be in the middle of holding
+// more.
+void WriteHeldUnlessWriting() {
+  if (held.writing != 0) return;
+  held.writing = 1;
+  WriteHeld(SignalStop::Yes);
+  held.writing = 0;
+  RaiseDeferred();
+}
+
+void OnFrameTimer(int) {
+  const int savedErrno = errno;
+  frameTimer.armed = 0;
+  WriteHeldUnlessWriting();
+  lastWriteNs = NowNs();
+  errno = savedErrno;
+}
+
+void StartFrameTimer() {
+  frameTimer.ours = frameTimer.process == getpid();
+  if (frameTimer.ours) return;
+  frameTimer = FrameTimer{};
+  struct sigaction action{};
+  action.sa_handler = OnFrameTimer;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(SIGRTMIN, &action, nullptr) != 0) return;
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = SIGRTMIN;
+  event._sigev_un._tid = gettid();
+  if (timer_create(CLOCK_MONOTONIC, &event, &frameTimer.id) != 0) return;
+  frameTimer.process = getpid();
+  frameTimer.ours = true;
+}
+
+void ArmFrameTimer(std::int64_t delayNs) {
+  if (frameTimer.armed != 0 || !frameTimer.ours) return;
+  itimerspec when{};
+  when.it_value.tv_nsec = static_cast<long>(std::clamp<std::int64_t>(delayNs, 1, kFrameNs));
+  if (timer_settime(frameTimer.id, 0, &when, nullptr) == 0) frameTimer.armed = 1;
+}
+
+void DisarmFrameTimer() {
+  if (frameTimer.armed == 0) return;
+  const itimerspec never{};
+  timer_settime(frameTimer.id, 0, &never, nullptr);
+  frameTimer.armed = 0;
+}
+
+void EndLine() {
+  Emit(kLineEnd, 2);
+  console.column = 1;
+  if (!ConsoleIsTerminal()) return;
+  const std::int64_t sinceWriteNs = NowNs() - lastWriteNs;
+  if (sinceWriteNs >= kFrameNs) {
+    ConsoleFlush();
+  } else {
+    ArmFrameTimer(kFrameNs - sinceWriteNs);
+  }
+}
+
+
 std::size_t RoomOnLine() { return static_cast<std::size_t>(kScreenWidth + 1 - console.column); }
 
 }  // namespace
@@ -150,10 +230,13 @@ std::size_t RoomOnLine() { return static_cast<std::size_t>(kScreenWidth + 1 - co
 void ConsoleStart(ConsoleSink sink) {
   ConsoleFlush();
   console = ConsoleState{};
+  lastWriteNs = 0;
   held.lost = 0;
   console.sink = sink;
   if (sink == ConsoleSink::StandardOutput) {
     console.terminal = isatty(STDOUT_FILENO) == 1;
+    frameTimer.ours = false;
+    if (console.terminal) StartFrameTimer();
     // A reader that goes away (a pager quit early) must not kill the scan.
     signal(SIGPIPE, SIG_IGN);
   }
@@ -224,7 +307,10 @@ void ConsoleFlush() {
     held.written = 0;
   }
   held.writing = 0;
-  if (ConsoleIsTerminal()) console.lastWriteNs = NowNs();
+  if (ConsoleIsTerminal()) {
+    lastWriteNs = NowNs();
+    DisarmFrameTimer();
+  }
   RaiseDeferred();
 }
 
@@ -236,20 +322,17 @@ bool ConsoleDeferEnding(int signalNumber) {
   return true;
 }
 
-void ConsoleWriteHeld() { WriteHeld(SignalStop::No); }
+void ConsoleWriteHeld() {
+  // The process ends after this: the frame timer's handler must not write
+  // the same bytes from inside it.
+  held.writing = 1;
+  WriteHeld(SignalStop::No);
+}
 
 void ConsoleWriteHeldBeforeStop() {
   // A ConsoleFlush that was interrupted goes on with its write once the job
   // continues.
-  if (held.writing != 0) return;
-  // Counted as a flush's write, so that an ending signal meanwhile waits for
-  // it instead of writing the same bytes again. The bytes stay counted (as
-  // written) until the next ConsoleFlush, since the program may be in the
-  // middle of holding more.
-  held.writing = 1;
-  WriteHeld(SignalStop::Yes);
-  held.writing = 0;
-  RaiseDeferred();
+  WriteHeldUnlessWriting();
 }
 
 const std::string& ConsoleCaptured() { return console.captured; }

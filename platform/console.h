@@ -12,7 +12,9 @@
 // terminal, and every byte that is not part of valid UTF-8, is shown as its
 // code page 437 glyph in UTF-8; output is held a frame's time (1/60 s): a
 // line end writes what is held once that long has passed since the last
-// write, and a line that ends sooner goes out with a later one.
+// write, and a line that ends sooner goes out with a later one or when a
+// one-shot timer (SIGRTMIN, to the printing thread) fires at the frame's end,
+// whichever comes first.
 // Standard output not a terminal: the bytes exactly as printed, no escape
 // sequences; reset and clear write nothing; a move to the right writes blanks;
 // a wrap at column 80 writes CR LF. Output is fully buffered then: one write

@@ -18,6 +18,9 @@ int originalFlags = 0;
 f_owner_ex originalOwner{};
 int originalSignal = 0;
 bool handlerInstalled = false;
+// The thread that polls: the signal goes to it alone, so that no other
+// thread's system calls are cut short by it.
+pid_t pollingThread = 0;
 
 void OnArrival(int, siginfo_t* info, void*) {
   // A terminal also signals room for output on the same list of files
@@ -31,6 +34,7 @@ void OnArrival(int, siginfo_t* info, void*) {
 void KeyArrivalStart() {
   if (handlerInstalled) return;
   handlerInstalled = true;
+  pollingThread = gettid();
   struct sigaction action{};
   action.sa_sigaction = OnArrival;
   action.sa_flags = SA_SIGINFO | SA_RESTART;
@@ -51,7 +55,7 @@ bool KeyArrivalArm() {
     originalOwner = owner;
     originalSignal = signalNumber;
     // The signal first, then O_ASYNC, then the owner: see the header.
-    const f_owner_ex self{F_OWNER_PID, getpid()};
+    const f_owner_ex self{F_OWNER_TID, pollingThread};
     done = fcntl(STDIN_FILENO, F_SETSIG, kArrivalSignal) == 0 &&
            fcntl(STDIN_FILENO, F_SETFL, flags | O_ASYNC) == 0 &&
            fcntl(STDIN_FILENO, F_SETOWN_EX, &self) == 0;

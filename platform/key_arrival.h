@@ -2,10 +2,10 @@
 // keyboard poll that finds nothing costs no system call.
 //
 // While armed, the terminal's open file signals every arrival of input
-// (O_ASYNC, owner this process, signal SIGURG) and the handler notes it. A
+// (O_ASYNC, owner the thread that started it, signal SIGURG) and the handler notes it. A
 // poll asks KeyArrivalTake first and reads the terminal only when it says
 // so. SIGURG and not SIGIO: for a terminal, setting O_ASYNC makes the
-// foreground process group the owner until KeyArrivalArm names this process
+// foreground process group the owner until KeyArrivalArm names this thread
 // instead, and a process of that group that does not handle the signal must
 // not die of it (SIGURG is ignored by default, SIGIO ends a process).
 //
@@ -16,8 +16,8 @@
 // switch and restore, so every way out that restores the mode disarms too.
 #pragma once
 
-// Installs the signal's handler, once; later calls do nothing. Not
-// async-signal-safe.
+// Installs the signal's handler, once; later calls do nothing. Called by the
+// thread that polls. Not async-signal-safe.
 void KeyArrivalStart();
 
 // Arms the signal on standard input, if it is not armed yet. False when it

@@ -60,7 +60,17 @@ bool ReadTerminalByte(int waitMs, char& byte) {
     if (poll(&ready, 1, 0) == 0) {
       // A wait, however short: what the console holds goes out first.
       ConsoleFlush();
-      poll(&ready, 1, waitMs);
+      // A signal (the one of arriving keys among them) cuts the wait short
+      // and poll is never restarted: wait on for the rest of the time, or
+      // the rest of a sequence that was arriving would be taken for keys.
+      timespec start{};
+      clock_gettime(CLOCK_MONOTONIC, &start);
+      for (int leftMs = waitMs; poll(&ready, 1, leftMs) < 0 && errno == EINTR;) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long spentMs = (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+        leftMs = spentMs >= waitMs ? 0 : waitMs - static_cast<int>(spentMs);
+      }
     }
     if ((ready.revents & POLLIN) == 0) return false;
   }

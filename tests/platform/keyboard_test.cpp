@@ -737,6 +737,8 @@ TEST(KeyboardTerminal, HeldOutputShowsByItsFrameBeforeAWaitWhileStoppedAndOnSign
   const auto quit = [](KeyboardChild& child) { ASSERT_EQ(write(child.commands, "q", 1), 1); };
   const std::vector<ShownCase> cases = {
       {"a line ended a frame after the last write", 'L', [](KeyboardChild&) {}, quit},
+      // The child prints nothing more and waits for its next command.
+      {"a line ended within a frame, then nothing for a while", 'l', [](KeyboardChild&) {}, quit},
       {"the fatal report's wait for a key", 'l',
        [](KeyboardChild& child) {
          // Typed ahead, so that its discarding shows when the wait begins.
