@@ -52,6 +52,12 @@ struct KeyboardState {
 
 KeyboardState keyboard;
 
+long MillisecondsSince(const timespec& start) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+}
+
 // Reads one byte of the terminal, waiting at most `waitMs` for it. The
 // terminal is in VMIN 0 / VTIME 0 mode, so the read itself never blocks.
 bool ReadTerminalByte(int waitMs, char& byte) {
@@ -66,9 +72,7 @@ bool ReadTerminalByte(int waitMs, char& byte) {
       timespec start{};
       clock_gettime(CLOCK_MONOTONIC, &start);
       for (int leftMs = waitMs; poll(&ready, 1, leftMs) < 0 && errno == EINTR;) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long spentMs = (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+        const long spentMs = MillisecondsSince(start);
         leftMs = spentMs >= waitMs ? 0 : waitMs - static_cast<int>(spentMs);
       }
     }

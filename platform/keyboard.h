@@ -5,6 +5,10 @@
 // fatal report, the ending signals of platform/ending_signals.h; the signal
 // then ends the process the usual way). A poll reads no further than the
 // end of the key it takes, so keys typed ahead stay in the terminal's input.
+// A poll reads the terminal only when the signal of arriving input
+// (platform/key_arrival.h) came since the last poll that found nothing, after
+// a poll that took a key, after the job continued, and every 1,024th poll;
+// the others return at once without a system call.
 // Standard input anything else (file, pipe, /dev/null, closed): every poll
 // reads one byte. Either way, what the console holds is written before a
 // read that waits.
