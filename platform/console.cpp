@@ -330,6 +330,11 @@ void ConsoleWriteHeld() {
 }
 
 void ConsoleWriteHeldBeforeStop() {
+  // Output that cannot be taken now (a terminal stopped by Ctrl-S, a full
+  // pipe) stays held: a job must stop when it is told to, not once its
+  // reader is back.
+  pollfd room{STDOUT_FILENO, POLLOUT, 0};
+  if (poll(&room, 1, 0) != 1 || (room.revents & POLLOUT) == 0) return;
   // A ConsoleFlush that was interrupted goes on with its write once the job
   // continues.
   WriteHeldUnlessWriting();

@@ -88,7 +88,8 @@ void ConsoleWriteHeld();
 
 // For the handler of a signal that stops the job; async-signal-safe. Writes
 // what is held unless the signal came while ConsoleFlush was writing (that
-// write goes on when the job continues). An ending signal that comes during
+// write goes on when the job continues) or standard output cannot take
+// bytes now (a terminal stopped by Ctrl-S, a full pipe). An ending signal that comes during
 // this write waits for it, as during ConsoleFlush's.
 void ConsoleWriteHeldBeforeStop();
 

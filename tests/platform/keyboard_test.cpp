@@ -784,4 +784,25 @@ TEST(KeyboardTerminal, HeldOutputShowsByItsFrameBeforeAWaitWhileStoppedAndOnSign
   }
 }
 
+TEST(KeyboardTerminal, StopsWhileItsOutputIsSuspended) {
+  // Ctrl-S suspends the terminal's output with a line held; a SIGTSTP sent
+  // from elsewhere (Ctrl-Z typed would resume the output first) must still
+  // stop the job, and the line shows once the output resumes and the job
+  // continues.
+  KeyboardChild child;
+  ASSERT_NO_FATAL_FAILURE(child.Start(Job::ShellForeground, ChildOutput::Terminal));
+  EXPECT_EQ(child.Command('l'), "printed");
+  ASSERT_EQ(write(child.pty.master, "\x13", 1), 1);
+  ASSERT_EQ(kill(child.keyboard, SIGTSTP), 0);
+  EXPECT_TRUE(WaitUntilStoppedState(child.keyboard));
+  ASSERT_EQ(write(child.pty.master, "\x11", 1), 1);
+  ASSERT_EQ(kill(child.keyboard, SIGCONT), 0);
+  std::string shown;
+  EXPECT_TRUE(ReadUntilShown(child.pty.master, "two", shown)) << "shown: " << shown;
+  ChildEnd end;
+  ASSERT_NO_FATAL_FAILURE(child.Quit(end));
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
+}
+
 }  // namespace
