@@ -13,6 +13,7 @@ time of the counted runs; a ratio is a median over another median."""
 
 import argparse
 import datetime
+import fcntl
 import os
 import platform
 import re
@@ -20,6 +21,7 @@ import shlex
 import statistics
 import subprocess
 import sys
+import termios
 import time
 
 # ---------------------------------------------------------------------------
@@ -29,16 +31,19 @@ import time
 class Command:
     """One program run: argv, extra environment, an optional preparation."""
 
-    def __init__(self, label, argv, env=None, prepare=None, prepare_text=None):
+    def __init__(self, label, argv, env=None, prepare=None, prepare_text=None, terminal=False):
         self.label = label
         self.argv = argv
         self.env = env or {}
         self.prepare = prepare
         self.prepare_text = prepare_text
+        self.terminal = terminal  # standard input and output a pseudo-terminal
 
     def shell_text(self, keys):
         assignments = "".join(f"{name}={shlex.quote(value)} " for name, value in self.env.items())
         line = assignments + " ".join(shlex.quote(word) for word in self.argv)
+        if self.terminal:
+            return f"{line}  # on a fresh pty: standard input and output the slave, the master drained"
         return f"{line} <{shlex.quote(keys)} >/dev/null"
 
 
@@ -85,6 +90,42 @@ def run_once(command, keys, capture=False):
     return wall, (usage.ru_utime, usage.ru_stime), usage.ru_maxrss, output
 
 
+def run_on_terminal(command, keep=False):
+    """Runs the command with a fresh pseudo-terminal as its controlling
+    terminal, standard input and standard output (80 by 25, the line
+    discipline's usual cooked mode), while this process reads the master as
+    fast as it can until the slave hangs up; gives (wall seconds, (user,
+    system) seconds, the bytes the terminal received if `keep`)."""
+    env = base_environment()
+    env.update(command.env)
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, bytes([25, 0, 80, 0, 0, 0, 0, 0]))
+    # Spawned as the redirected runs are (a fork of this interpreter alone
+    # cost about a millisecond more): a session of its own, whose leader's
+    # open of the slave makes it the controlling terminal.
+    actions = [(os.POSIX_SPAWN_CLOSE, master), (os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
+               (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_CLOSE, slave)]
+    start = time.perf_counter()
+    pid = os.posix_spawn(command.argv[0], command.argv, env, file_actions=actions, setsid=True)
+    os.close(slave)
+    received = []
+    while True:
+        try:
+            chunk = os.read(master, 1 << 16)
+        except OSError:  # EIO: the slave is closed
+            break
+        if not chunk:
+            break
+        if keep:
+            received.append(chunk)
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.perf_counter() - start
+    os.close(master)
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit(f"{command.label}: exit status {os.waitstatus_to_exitcode(status)}")
+    return wall, (usage.ru_utime, usage.ru_stime), b"".join(received)
+
+
 def paired_run(commands, keys, warmup, runs):
     """A B A B ...: gives per command the list of counted wall times and of
     (user, system) times."""
@@ -94,7 +135,10 @@ def paired_run(commands, keys, warmup, runs):
         for index, command in enumerate(commands):
             if command.prepare:
                 command.prepare()
-            wall, cpu, _, _ = run_once(command, keys)
+            if command.terminal:
+                wall, cpu, _ = run_on_terminal(command)
+            else:
+                wall, cpu, _, _ = run_once(command, keys)
             if round_index >= warmup:
                 walls[index].append(wall)
                 cpus[index].append(cpu)
@@ -207,6 +251,7 @@ def main():
     parser.add_argument("--million", action="store_true")
     parser.add_argument("--runs", type=int, default=0, help="counted runs (0: by size)")
     parser.add_argument("--script-line", default="bench/run.sh")
+    parser.add_argument("--only", default="", help="comma-separated groups to run (default: all)")
     args = parser.parse_args()
 
     sizes = [int(size) for size in args.sizes.split(",")]
@@ -267,15 +312,21 @@ def main():
                 text = f"# before each run: {command.prepare_text}\n{text}"
             commands_used.append((group, n, command.label, text))
 
+    only = set(filter(None, args.only.split(",")))
+
+    def wanted(group):
+        return not only or group in only
+
     # Checks: the programs really scan, and both print the same lines.
     print("checks", flush=True)
     check_n = sizes[0]
-    check_same_lines(pruvo_scan(upper_dir(check_n), "pruvo"), floor_scan(upper_dir(check_n), "floor"), keys, check_n)
+    if wanted("plain"):
+        check_same_lines(pruvo_scan(upper_dir(check_n), "pruvo"), floor_scan(upper_dir(check_n), "floor"), keys, check_n)
 
     # Plain scan, 8.3 upper-case names: pruvo against the floor, then in a
     # paired run of its own (fewer rounds: file is slow) against file -b, so
     # that file's run does not come between pruvo and the floor.
-    for n in sizes:
+    for n in sizes if wanted("plain") else []:
         warmup, runs = schedule(n)
         directory = upper_dir(n)
         pruvo = pruvo_scan(directory, "pruvo")
@@ -303,7 +354,7 @@ def main():
 
     # /U against the floor with write-back; a sync before each run, so that
     # every run writes into clean pages.
-    for n in variant_sizes:
+    for n in variant_sizes if wanted("update") else []:
         warmup, runs = schedule(n)
         directory = upper_dir(n)
         pruvo = pruvo_scan(directory, "pruvo /U", "/U")
@@ -318,7 +369,7 @@ def main():
 
     # Every file moved: all four modes into one directory, the files moved
     # back before each run.
-    for n in variant_sizes:
+    for n in variant_sizes if wanted("move") else []:
         warmup, runs = schedule(n)
         root = os.path.join(data, f"move-{n}")
         source = os.path.join(root, "SRC")
@@ -346,7 +397,7 @@ def main():
         restore()
 
     # Name styles against 8.3 upper-case names, one paired run per size.
-    for n in variant_sizes:
+    for n in variant_sizes if wanted("names") else []:
         warmup, runs = schedule(n)
         upper = pruvo_scan(upper_dir(n), "upper")
         lower = pruvo_scan(os.path.join(data, f"lower-{n}"), "lower")
@@ -359,9 +410,31 @@ def main():
         record("names", n, "lower-case names", "pruvo lower", walls[1], cpus[1], "pruvo upper", walls[0], cpus[0], 1.1)
         record("names", n, "long names (aliases)", "pruvo long", walls[2], cpus[2], "pruvo upper", walls[0], cpus[0], 1.1)
 
+    # The same scan shown on a terminal against it redirected: a fresh pty is
+    # the controlling terminal, standard input and standard output, and its
+    # master is read as fast as it can be; nobody types. The redirected run
+    # is the plain benchmark's (keys file in, /dev/null out).
+    for n in variant_sizes if wanted("terminal") else []:
+        warmup, runs = schedule(n)
+        directory = upper_dir(n)
+        shown = Command("pruvo on a pty", pruvo_scan(directory, "").argv,
+                        {"PRUVO_DRIVES": f"D={directory}"}, terminal=True)
+        redirected = pruvo_scan(directory, "pruvo redirected")
+        _, _, received = run_on_terminal(shown, keep=True)
+        # The banner line and one line a file; the pty's output processing
+        # makes each CR LF into CR CR LF.
+        lines = received.count(b"\r\n")
+        if lines != n + 1:
+            raise SystemExit(f"check: the terminal received {lines} lines for {n} files")
+        print(f"terminal, {n} files", flush=True)
+        note_commands("terminal", n, [shown, redirected])
+        walls, cpus = paired_run([shown, redirected], keys, warmup, runs)
+        record("terminal", n, "shown on a terminal", "pruvo on a pty", walls[0], cpus[0],
+               "pruvo redirected", walls[1], cpus[1], 1.15 if n == 10000 else None)
+
     # Scaling of the plain scan.
     scaling = []
-    for small, large in zip(sizes, sizes[1:]):
+    for small, large in zip(sizes, sizes[1:]) if wanted("plain") else []:
         factor = medians[("plain", large)] / medians[("plain", small)]
         met = factor <= 11
         scaling.append((small, large, medians[("plain", small)], medians[("plain", large)], factor, met))
@@ -371,7 +444,7 @@ def main():
     # Peak memory at 100,000 files (and the largest size).
     memory = []
     time_bin = "/usr/bin/time"
-    memory_sizes = [n for n in sizes if n >= 100000]
+    memory_sizes = [n for n in sizes if n >= 100000] if wanted("memory") else []
     for n in memory_sizes:
         for style in ("upper", "long"):
             directory = os.path.join(data, f"{style}-{n}")

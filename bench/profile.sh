@@ -2,7 +2,7 @@
 # Profiles pruvo on the benchmark's files: callgrind (instructions, which are
 # repeatable) at 10,000 and 100,000 files, plain, with /U, with every file
 # moved and with long names, the floor beside it; and strace -c for the
-# system calls per file. Run bench/run.sh first (it builds build-bench/pruvo
+# system calls per file, the scan shown on a terminal included. Run bench/run.sh first (it builds build-bench/pruvo
 # and the files).
 #
 #   bench/profile.sh [--data DIR]
@@ -76,6 +76,11 @@ move_back "$data/move-10000"
 strace -c -o "$out/floor-move-10000.strace.txt" "$build/floor" --move "$data/move-10000/DST" \
   "$data/move-10000/SRC" <"$keys" >/dev/null
 move_back "$data/move-10000"
+
+# The same plain scan shown on a terminal (bench/on_pty.py: a fresh pty is
+# its controlling terminal, standard input and output, the master drained).
+env -u PRUVO PRUVO_DRIVES="D=$data/upper-10000" python3 "$top/bench/on_pty.py" \
+  strace -c -o "$out/terminal-10000.strace.txt" "$build/pruvo" 'D:\*.GIF'
 
 echo "== what single system calls cost here"
 cc -O2 -std=c11 -Wall -Wextra -o "$build/syscall_costs" "$top/bench/syscall_costs.c"

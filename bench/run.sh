@@ -3,7 +3,7 @@
 # and against `file -b`, paired, with warm page caches; writes
 # bench/RESULTS.md.
 #
-#   bench/run.sh [--million] [--runs N] [--data DIR]
+#   bench/run.sh [--million] [--runs N] [--data DIR] [--only GROUPS]
 #
 # --million  adds 1,000,000 files (plain scan, scaling and memory); about
 #            8 GB of disk and several more minutes.
@@ -11,6 +11,9 @@
 #            100,000, 3 at 1,000,000).
 # --data DIR where the generated files live (default build-bench/bench-files;
 #            kept between runs, so a second run skips the generation).
+# --only GROUPS  only these benchmarks, comma-separated: plain (with file -b
+#            and the scaling), update, move, names, terminal, memory; no
+#            hyperfine cross-check. RESULTS.md then holds only these.
 #
 # Installs what it lacks from Debian's packages (hyperfine, the `time`
 # package for /usr/bin/time, file), builds pruvo (Release) in build-bench/
@@ -22,12 +25,14 @@ build="$top/build-bench"
 data="$build/bench-files"
 million=0
 runs=0
+only=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --million) million=1 ;;
     --runs) runs="$2"; shift ;;
     --data) data="$2"; shift ;;
-    *) echo "usage: bench/run.sh [--million] [--runs N] [--data DIR]" >&2; exit 2 ;;
+    --only) only="$2"; shift ;;
+    *) echo "usage: bench/run.sh [--million] [--runs N] [--data DIR] [--only GROUPS]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -99,10 +104,12 @@ say "measuring"
 script_line="bench/run.sh"
 [ "$million" = 1 ] && script_line="$script_line --million"
 [ "$runs" != 0 ] && script_line="$script_line --runs $runs"
+[ -n "$only" ] && script_line="$script_line --only $only"
 python3 "$top/bench/measure.py" \
   --pruvo "$build/pruvo" --floor "$build/floor" --data "$data" --keys "$keys" \
   --results "$top/bench/RESULTS.md" --sizes "$sizes" --runs "$runs" \
-  --script-line "$script_line"
+  --script-line "$script_line" --only "$only"
+[ -n "$only" ] && { say "done: $top/bench/RESULTS.md"; exit 0; }
 
 # A cross-check with a public tool: hyperfine runs all of one command's runs,
 # then all of the other's (not paired), through a shell whose start it

@@ -10,7 +10,11 @@
 // Standard output a terminal: window reset, clear and column moves are ANSI
 // sequences, and every byte that would be a control character for the
 // terminal, and every byte that is not part of valid UTF-8, is shown as its
-// code page 437 glyph in UTF-8; each line is written as it ends.
+// code page 437 glyph in UTF-8; output is held a frame's time (1/60 s): a
+// line end writes what is held once that long has passed since the last
+// write, and a line that ends sooner goes out with a later one or when a
+// one-shot timer (SIGRTMIN, to the printing thread) fires at the frame's end,
+// whichever comes first.
 // Standard output not a terminal: the bytes exactly as printed, no escape
 // sequences; reset and clear write nothing; a move to the right writes blanks;
 // a wrap at column 80 writes CR LF. Output is fully buffered then: one write
@@ -18,7 +22,8 @@
 // Either way, what is held is written before every read that can wait
 // (ConsoleFlush) and on every way out: the normal ends flush, and the
 // handlers of the ending signals (platform/console/ending_signals.h) write it with
-// ConsoleWriteHeld.
+// ConsoleWriteHeld, and the stop handler (platform/console/terminal_mode.h) with
+// ConsoleWriteHeldBeforeStop.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +85,13 @@ bool ConsoleHoldsOutput();
 // comes in the middle of a print finds the bytes counted so far, whole.
 bool ConsoleDeferEnding(int signalNumber);
 void ConsoleWriteHeld();
+
+// For the handler of a signal that stops the job; async-signal-safe. Writes
+// what is held unless the signal came while ConsoleFlush was writing (that
+// write goes on when the job continues) or standard output cannot take
+// bytes now (a terminal stopped by Ctrl-S, a full pipe). An ending signal that comes during
+// this write waits for it, as during ConsoleFlush's.
+void ConsoleWriteHeldBeforeStop();
 
 // Everything written so far under ConsoleSink::Capture, as it would reach a
 // redirected standard output.

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "platform/console/console.h"
-#include "platform/host/terminal_mode.h"
+#include "platform/console/terminal_mode.h"
 
 namespace {
 

@@ -12,9 +12,10 @@
 #include "platform/console/console.h"
 #include "platform/console/ending_signals.h"
 #include "platform/base/fault_seam.h"
+#include "platform/console/key_arrival.h"
 #include "platform/console/key_sequences.h"
 #include "platform/base/run_time_error.h"
-#include "platform/host/terminal_mode.h"
+#include "platform/console/terminal_mode.h"
 
 namespace {
 
@@ -23,6 +24,14 @@ constexpr int kSequenceWaitMs = 5;
 
 // The fatal report's pause before it discards typed-ahead keys.
 constexpr long kPromptPauseMs = 50;
+
+// A poll that was told of no input looks at the terminal anyway every this
+// many polls: for a job that another job gave the foreground to without
+// stopping it, and in case a signal of arriving input was ever missed. The
+// polls between cost no system call; before, every poll made three
+// (tcgetpgrp, getpgrp, read): bench/run.sh "shown on a terminal", see
+// bench/PROFILE.md.
+constexpr int kPollsBetweenLooks = 1024;
 
 struct KeyboardState {
   bool terminal = false;
@@ -38,6 +47,7 @@ struct KeyboardState {
   // terminal cannot be peeked, so it was read, and it is the next poll's.
   Bytes carried;
   bool inputEnded = false;  // the end of redirected input ended the program
+  int pollsUntilLook = 0;
 };
 
 KeyboardState keyboard;
@@ -50,6 +60,12 @@ KeyboardState keyboard;
   EndProgram();
 }
 
+long MillisecondsSince(const timespec& start) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+}
+
 // Reads one byte of the terminal, waiting at most `waitMs` for it. The
 // terminal is in VMIN 0 / VTIME 0 mode, so the read itself never blocks.
 bool ReadTerminalByte(int waitMs, char& byte) {
@@ -58,7 +74,15 @@ bool ReadTerminalByte(int waitMs, char& byte) {
     if (poll(&ready, 1, 0) == 0) {
       // A wait, however short: what the console holds goes out first.
       ConsoleFlush();
-      poll(&ready, 1, waitMs);
+      // A signal (the one of arriving keys among them) cuts the wait short
+      // and poll is never restarted: wait on for the rest of the time, or
+      // the rest of a sequence that was arriving would be taken for keys.
+      timespec start{};
+      clock_gettime(CLOCK_MONOTONIC, &start);
+      for (int leftMs = waitMs; poll(&ready, 1, leftMs) < 0 && errno == EINTR;) {
+        const long spentMs = MillisecondsSince(start);
+        leftMs = spentMs >= waitMs ? 0 : waitMs - static_cast<int>(spentMs);
+      }
     }
     if ((ready.revents & POLLIN) == 0) return false;
   }
@@ -74,6 +98,11 @@ bool ReadTerminalByte(int waitMs, char& byte) {
 // in the terminal's input for the next poll or for whatever reads it after
 // the program.
 Bytes PollTerminal() {
+  if (keyboard.carried.empty()) {
+    const bool told = KeyArrivalTake();
+    if (!told && --keyboard.pollsUntilLook > 0) return Bytes();
+    keyboard.pollsUntilLook = kPollsBetweenLooks;
+  }
   if (!TerminalModeEnsure()) return Bytes();
   Bytes input;
   input.swap(keyboard.carried);
@@ -94,6 +123,9 @@ Bytes PollTerminal() {
       key = DecodeKey(input, MoreInput::None);
     }
     keyboard.carried = input.substr(key.length);
+    // More keys may be queued behind this one; the next poll reads on until
+    // a read finds nothing.
+    KeyArrivalNote();
     return key.text;
   }
 }
@@ -160,7 +192,10 @@ void KeyboardStart() {
   keyboard.inputMayWait = !keyboard.terminal && fstat(STDIN_FILENO, &input) == 0 &&
                           !S_ISREG(input.st_mode) && !S_ISBLK(input.st_mode);
   EndingSignalsStart();
-  if (keyboard.terminal) TerminalModeStart();
+  if (keyboard.terminal) {
+    KeyArrivalStart();
+    TerminalModeStart();
+  }
 }
 
 void KeyboardRestore() { TerminalModeRestore(); }

@@ -5,6 +5,10 @@
 // fatal report, the ending signals of platform/console/ending_signals.h; the signal
 // then ends the process the usual way). A poll reads no further than the
 // end of the key it takes, so keys typed ahead stay in the terminal's input.
+// A poll reads the terminal only when the signal of arriving input
+// (platform/console/key_arrival.h) came since the last poll that found nothing, after
+// a poll that took a key, after the job continued, and every 1,024th poll;
+// the others return at once without a system call.
 // Standard input anything else (file, pipe, /dev/null, closed): every poll
 // reads one byte. Either way, what the console holds is written before a
 // read that waits.
@@ -14,7 +18,7 @@
 
 // Notes what standard input is, installs the ending signals' handlers
 // (platform/console/ending_signals.h) and, for a terminal, switches its mode
-// (platform/host/terminal_mode.h). Ends a KeyboardScript.
+// (platform/console/terminal_mode.h). Ends a KeyboardScript.
 void KeyboardStart();
 
 // Puts the terminal back the way KeyboardStart found it. Safe to call more

@@ -1,4 +1,5 @@
 #include "platform/console/console.h"
+#include "platform/console/terminal_render.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -308,6 +309,47 @@ TEST(ConsoleTerminal, SendsOnlyItsOwnSequences) {
   // those of the reset, the clear and the column move.
   EXPECT_EQ(output, "\x1b[r\x1b[2J\x1b[H\x1b[5G" "A\xe2\x86\x90[2JB\xe2\x98\xba\xe2\x8c\x82" + kCrLf +
                         Letters(80) + kCrLf + Letters(85).substr(80) + kCrLf);
+}
+
+TEST(ConsoleTerminal, LongOutputArrivesWholeAndRenderedAsItsLinesAre) {
+  // Many times the held buffer, printed faster than a frame a line, so
+  // lines go out together and buffers end in the middle of a rendering.
+  const std::vector<std::string> lines = {
+      Letters(79),
+      "caf\xc3\xa9 \x01\x1b[2J\x7f\xff end",
+      "\xe2\x94\x80\xe2\x94\x80 box, then a broken sequence \xe2\x94",
+      "short",
+      "a lone DEL \x7f",
+      "a lone high byte \xa0",
+  };
+  constexpr int kRounds = 2000;
+  Pty pty = OpenPty();
+  ASSERT_GE(pty.master, 0);
+  termios mode{};
+  ASSERT_EQ(tcgetattr(pty.slave, &mode), 0);
+  cfmakeraw(&mode);
+  ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &mode), 0);
+  const pid_t pid = ForkChildOnPty(pty, ChildStream::Output, [&] {
+    ConsoleStart();
+    if (!ConsoleIsTerminal()) return 2;
+    for (int round = 0; round < kRounds; ++round) {
+      for (const std::string& line : lines) ConsolePrintLine(line);
+    }
+    ConsoleFlush();
+    return 0;
+  });
+  close(pty.slave);
+  pty.slave = -1;
+  const std::string output = ReadUntilHangup(pty.master);
+  const ChildEnd end = WaitChild(pid);
+  ClosePty(pty);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
+  std::string once;
+  for (const std::string& line : lines) once += TerminalRendering(line) + kCrLf;
+  std::string expected;
+  for (int round = 0; round < kRounds; ++round) expected += once;
+  EXPECT_TRUE(output == expected) << "got " << output.size() << " bytes of " << expected.size();
 }
 
 }  // namespace

@@ -279,6 +279,28 @@ bool SameMode(const termios& one, const termios& other) {
   return true;
 }
 
+// What the keyboard may change on the terminal's open file, which the child
+// shares with the test's descriptor of the slave (and a shell would share
+// with its own).
+struct OpenFileState {
+  int async = 0;  // the O_ASYNC flag
+  f_owner_ex owner{};
+  int signal = 0;
+};
+
+OpenFileState OpenFileStateOf(int fd) {
+  OpenFileState state;
+  state.async = fcntl(fd, F_GETFL) & O_ASYNC;
+  fcntl(fd, F_GETOWN_EX, &state.owner);
+  state.signal = fcntl(fd, F_GETSIG);
+  return state;
+}
+
+bool SameOpenFileState(const OpenFileState& one, const OpenFileState& other) {
+  return one.async == other.async && one.owner.type == other.owner.type &&
+         one.owner.pid == other.owner.pid && one.signal == other.signal;
+}
+
 // Where the keyboard code runs: as the session leader that owns the
 // terminal (a program started directly by a terminal emulator), or as a job
 // that a shell-like session leader started, in the foreground or in the
@@ -294,9 +316,17 @@ int EndLikeJob(pid_t job) {
   return 97;
 }
 
+// Where the child's standard output goes: the test's own, or the pty too.
+enum class ChildOutput { Elsewhere, Terminal };
+
 // A child with the pty as its standard input and controlling terminal that
-// runs KeyboardStart, then on "p" polls and answers what came, on "w" waits
-// for a key, on "q" restores the terminal and ends.
+// runs KeyboardStart, then on "p" polls and answers what came, on "P" polls
+// kIdlePolls times and answers how many polls gave a key, on "w" waits for a
+// key, on "l" prints the lines "one" and "two" one right after the other, on
+// "L" prints "one", pauses well over a frame (1/60 s) and prints "two", on
+// "q" restores the terminal and ends.
+constexpr int kIdlePolls = 3000;
+
 struct KeyboardChild {
   Pty pty;
   int commands = -1;
@@ -304,11 +334,13 @@ struct KeyboardChild {
   pid_t pid = -1;        // the child the test waits for
   pid_t keyboard = -1;   // the process that runs the keyboard code
   termios before{};
+  OpenFileState fileBefore;
 
-  void Start(Job job = Job::SessionLeader) {
+  void Start(Job job = Job::SessionLeader, ChildOutput output = ChildOutput::Elsewhere) {
     pty = OpenPty();
     ASSERT_GE(pty.master, 0);
     ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+    fileBefore = OpenFileStateOf(pty.slave);
     int commandPipe[2];
     int resultPipe[2];
     ASSERT_EQ(pipe(commandPipe), 0);
@@ -335,12 +367,30 @@ struct KeyboardChild {
       }
       const rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
+      if (output == ChildOutput::Terminal) {
+        dup2(STDIN_FILENO, STDOUT_FILENO);
+        ConsoleStart();
+      }
       KeyboardStart();
       SendMessage(resultPipe[1], StandardInputIsConsole() ? "ready" : "not a console");
       SendMessage(resultPipe[1], std::to_string(getpid()));
       char command = 0;
       while (read(commandPipe[0], &command, 1) == 1) {
         if (command == 'p') SendMessage(resultPipe[1], PollKey());
+        if (command == 'P') {
+          int keys = 0;
+          for (int poll = 0; poll < kIdlePolls; ++poll) keys += PollKey().empty() ? 0 : 1;
+          SendMessage(resultPipe[1], std::to_string(keys));
+        }
+        if (command == 'l' || command == 'L') {
+          ConsolePrintLine("one");
+          if (command == 'L') {
+            timespec pause{0, 60000000L};
+            nanosleep(&pause, nullptr);
+          }
+          ConsolePrintLine("two");
+          SendMessage(resultPipe[1], "printed");
+        }
         if (command == 'w') {
           SendMessage(resultPipe[1], "waiting");
           WaitForKey();
@@ -573,6 +623,186 @@ TEST(KeyboardTerminal, GivesTheTerminalBackWhileTheJobIsStopped) {
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0);
   EXPECT_TRUE(SameMode(child.Mode(), child.before));
+}
+
+// Reads the master until what came holds `needle`; false when it does not
+// within five seconds.
+bool ReadUntilShown(int master, const std::string& needle, std::string& shown) {
+  for (int attempt = 0; attempt < 500 && shown.find(needle) == std::string::npos; ++attempt) {
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 10) <= 0) continue;
+    char chunk[4096];
+    const ssize_t count = read(master, chunk, sizeof chunk);
+    if (count <= 0) break;
+    shown.append(chunk, static_cast<std::size_t>(count));
+  }
+  return shown.find(needle) != std::string::npos;
+}
+
+struct IdleCase {
+  const char* name;
+  std::string typed;
+  std::vector<std::string> polls;
+};
+
+TEST(KeyboardTerminal, TakesKeysTypedAfterIdlePolls) {
+  // A poll told of no input reads nothing: the keys typed after many of
+  // them must still be taken, one per poll, at the very next one.
+  KeyboardChild child;
+  ASSERT_NO_FATAL_FAILURE(child.Start());
+  const std::vector<IdleCase> cases = {
+      {"a letter", "k", {"k", ""}},
+      {"Escape typed ahead behind other keys", "ab\x1b", {"a", "b", kEscape, ""}},
+      {"a cursor key, then Escape", "\x1b[A\x1b", {Scan(0x48), kEscape, ""}},
+      {"F12, then two letters", "\x1b[24~xy", {Scan(0x86), "x", "y", ""}},
+  };
+  for (const IdleCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(child.Command('P'), "0");
+    ASSERT_NO_FATAL_FAILURE(child.Type(row.typed));
+    for (const std::string& expected : row.polls) EXPECT_EQ(child.Command('p'), expected);
+  }
+  ChildEnd end;
+  ASSERT_NO_FATAL_FAILURE(child.Quit(end));
+  EXPECT_EQ(end.code, 0);
+}
+
+TEST(KeyboardTerminal, TakesAKeyTypedWhileTheJobWasStopped) {
+  KeyboardChild child;
+  ASSERT_NO_FATAL_FAILURE(child.Start(Job::ShellForeground));
+  EXPECT_EQ(child.Command('p'), "");
+  ASSERT_EQ(write(child.pty.master, "\x1a", 1), 1);
+  ASSERT_TRUE(WaitUntilStoppedState(child.keyboard));
+  // Cooked again while stopped: the key is echoed and waits in the line.
+  ASSERT_EQ(write(child.pty.master, "x", 1), 1);
+  std::string shown;
+  ASSERT_TRUE(ReadUntilShown(child.pty.master, "x", shown));
+  ASSERT_EQ(kill(child.keyboard, SIGCONT), 0);
+  EXPECT_EQ(child.Command('p'), "x");
+  EXPECT_EQ(child.Command('p'), "");
+  ChildEnd end;
+  ASSERT_NO_FATAL_FAILURE(child.Quit(end));
+  EXPECT_EQ(end.code, 0);
+}
+
+struct WayOutCase {
+  const char* name;
+  std::function<void(KeyboardChild&)> end;
+  bool exits;  // true: the child ends normally; false: a signal ends it
+};
+
+TEST(KeyboardTerminal, PutsTheOpenFileBackOnEveryWayOut) {
+  const std::vector<WayOutCase> cases = {
+      {"the normal end", [](KeyboardChild& child) { ASSERT_EQ(write(child.commands, "q", 1), 1); }, true},
+      {"SIGTERM", [](KeyboardChild& child) { kill(child.keyboard, SIGTERM); }, false},
+      {"Ctrl-C typed", [](KeyboardChild& child) { ASSERT_EQ(write(child.pty.master, "\x03", 1), 1); },
+       false},
+      {"abort", [](KeyboardChild& child) { kill(child.keyboard, SIGABRT); }, false},
+      {"stopped, continued, then the normal end",
+       [](KeyboardChild& child) {
+         ASSERT_EQ(write(child.pty.master, "\x1a", 1), 1);
+         ASSERT_TRUE(WaitUntilStoppedState(child.keyboard));
+         EXPECT_TRUE(SameOpenFileState(OpenFileStateOf(child.pty.slave), child.fileBefore))
+             << "while stopped";
+         ASSERT_EQ(kill(child.keyboard, SIGCONT), 0);
+         ASSERT_NO_FATAL_FAILURE(child.Type("z"));
+         EXPECT_EQ(child.Command('p'), "z");
+         ASSERT_EQ(write(child.commands, "q", 1), 1);
+       },
+       true},
+  };
+  for (const WayOutCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    KeyboardChild child;
+    ASSERT_NO_FATAL_FAILURE(child.Start(Job::ShellForeground));
+    EXPECT_EQ(child.Command('p'), "");
+    // The run arms the signal of arriving keys (O_ASYNC, an owner, SIGURG),
+    // so there is something to put back.
+    EXPECT_NE(OpenFileStateOf(child.pty.slave).async, 0);
+    row.end(child);
+    const ChildEnd end = child.Finish();
+    EXPECT_EQ(end.exited, row.exits) << "signal " << end.signal;
+    EXPECT_TRUE(SameOpenFileState(OpenFileStateOf(child.pty.slave), child.fileBefore));
+  }
+}
+
+struct ShownCase {
+  const char* name;
+  char print;  // 'l': "two" right after "one"; 'L': a pause first
+  std::function<void(KeyboardChild&)> then;   // what should bring "two" out
+  std::function<void(KeyboardChild&)> after;  // lets the child end
+};
+
+TEST(KeyboardTerminal, HeldOutputShowsByItsFrameBeforeAWaitWhileStoppedAndOnSignals) {
+  const auto quit = [](KeyboardChild& child) { ASSERT_EQ(write(child.commands, "q", 1), 1); };
+  const std::vector<ShownCase> cases = {
+      {"a line ended a frame after the last write", 'L', [](KeyboardChild&) {}, quit},
+      // The child prints nothing more and waits for its next command.
+      {"a line ended within a frame, then nothing for a while", 'l', [](KeyboardChild&) {}, quit},
+      {"the fatal report's wait for a key", 'l',
+       [](KeyboardChild& child) {
+         // Typed ahead, so that its discarding shows when the wait begins.
+         ASSERT_NO_FATAL_FAILURE(child.Type("x"));
+         EXPECT_EQ(child.Command('w'), "waiting");
+       },
+       [&](KeyboardChild& child) {
+         ASSERT_TRUE(WaitForQueuedInput(child.pty.slave, 0));
+         ASSERT_EQ(write(child.pty.master, "k", 1), 1);
+         EXPECT_EQ(child.Receive(), "pressed");
+         quit(child);
+       }},
+      {"the look for the rest of an escape sequence", 'l',
+       [](KeyboardChild& child) {
+         ASSERT_NO_FATAL_FAILURE(child.Type(kEscape));
+         EXPECT_EQ(child.Command('p'), kEscape);
+       },
+       quit},
+      {"a stop", 'l',
+       [](KeyboardChild& child) {
+         ASSERT_EQ(write(child.pty.master, "\x1a", 1), 1);
+         ASSERT_TRUE(WaitUntilStoppedState(child.keyboard));
+       },
+       [&](KeyboardChild& child) {
+         ASSERT_EQ(kill(child.keyboard, SIGCONT), 0);
+         quit(child);
+       }},
+      {"an ending signal", 'l', [](KeyboardChild& child) { kill(child.keyboard, SIGTERM); },
+       [](KeyboardChild&) {}},
+  };
+  for (const ShownCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    KeyboardChild child;
+    ASSERT_NO_FATAL_FAILURE(child.Start(Job::ShellForeground, ChildOutput::Terminal));
+    EXPECT_EQ(child.Command(row.print), "printed");
+    row.then(child);
+    std::string shown;
+    EXPECT_TRUE(ReadUntilShown(child.pty.master, "two", shown)) << "shown: " << shown;
+    // The terminal's output processing makes each LF into CR LF.
+    EXPECT_NE(shown.find("one\r\r\ntwo\r\r\n"), std::string::npos) << "shown: " << shown;
+    row.after(child);
+    child.Finish();
+  }
+}
+
+TEST(KeyboardTerminal, StopsWhileItsOutputIsSuspended) {
+  // Ctrl-S suspends the terminal's output with a line held; a SIGTSTP sent
+  // from elsewhere (Ctrl-Z typed would resume the output first) must still
+  // stop the job, and the line shows once the output resumes and the job
+  // continues.
+  KeyboardChild child;
+  ASSERT_NO_FATAL_FAILURE(child.Start(Job::ShellForeground, ChildOutput::Terminal));
+  EXPECT_EQ(child.Command('l'), "printed");
+  ASSERT_EQ(write(child.pty.master, "\x13", 1), 1);
+  ASSERT_EQ(kill(child.keyboard, SIGTSTP), 0);
+  EXPECT_TRUE(WaitUntilStoppedState(child.keyboard));
+  ASSERT_EQ(write(child.pty.master, "\x11", 1), 1);
+  ASSERT_EQ(kill(child.keyboard, SIGCONT), 0);
+  std::string shown;
+  EXPECT_TRUE(ReadUntilShown(child.pty.master, "two", shown)) << "shown: " << shown;
+  ChildEnd end;
+  ASSERT_NO_FATAL_FAILURE(child.Quit(end));
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
 }
 
 }  // namespace

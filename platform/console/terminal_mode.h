@@ -9,7 +9,9 @@
 // leaves typed-ahead input where it is, for the poll or for whatever reads
 // the terminal after the program. The mode is only ever changed while the
 // program's job is in the foreground: a background job leaves the terminal
-// to the job that owns it.
+// to the job that owns it. The signal of arriving keys (platform/console/key_arrival.h)
+// is armed with the switch and disarmed with every restore. A stop also
+// writes what the console holds, so that it shows while the job is stopped.
 #pragma once
 
 // Notes the terminal's mode, installs the stop and continue handlers (once;

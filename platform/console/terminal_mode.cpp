@@ -1,10 +1,13 @@
-#include "platform/host/terminal_mode.h"
+#include "platform/console/terminal_mode.h"
 
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/console/console.h"
+#include "platform/console/key_arrival.h"
 
 namespace {
 
@@ -22,14 +25,19 @@ bool InForeground() {
   return owner < 0 || owner == getpgrp();
 }
 
-// Async-signal-safe: tcgetpgrp, getpgrp and tcsetattr only.
+// Async-signal-safe: tcgetpgrp, getpgrp, tcsetattr and fcntl only.
 void SwitchMode() {
   if (originalNoted == 0 || modeSwitched != 0 || !InForeground()) return;
   termios mode = originalMode;
   mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   mode.c_cc[VMIN] = 0;
   mode.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0) modeSwitched = 1;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0) {
+    modeSwitched = 1;
+    // Armed only once the terminal is non-canonical: a canonical one signals
+    // whole lines only.
+    KeyArrivalArm();
+  }
 }
 
 void InstallStopHandler();
@@ -39,6 +47,8 @@ void InstallStopHandler();
 void OnStopSignal(int) {
   const int savedErrno = errno;
   TerminalModeRestore();
+  // What the console holds shows while the job is stopped.
+  ConsoleWriteHeldBeforeStop();
   struct sigaction stop{};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
@@ -58,6 +68,9 @@ void OnContinueSignal(int) {
   const int savedErrno = errno;
   modeSwitched = 0;
   SwitchMode();
+  // Keys typed while the job was stopped, or while another job had the
+  // terminal, were signalled to nobody.
+  KeyArrivalNote();
   errno = savedErrno;
 }
 
@@ -105,6 +118,7 @@ bool TerminalModeEnsure() {
 }
 
 void TerminalModeRestore() {
+  KeyArrivalDisarm();
   if (modeSwitched == 0) return;
   tcsetattr(STDIN_FILENO, TCSANOW, &originalMode);
   modeSwitched = 0;
