@@ -15,7 +15,6 @@ void CallDos() {
   CallInterrupt(interruptNumber, InRegs, OutRegs);
 }
 
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
 
@@ -68,7 +67,7 @@ void GetPathPrefix(const Bytes& spec, Bytes& prefix) {
   }
   // A drive with no backslash at all (A:*.GIF) keeps its drive, so that the
   // prefix still names the directory that the search ran in.
-  if (last == 0 && spec.size() >= 2 && spec[1] == ':' && IsDriveLetter(spec[0]) &&
+  if (last == 0 && spec.size() >= 2 && spec[1] == ':' && IsAsciiLetter(spec[0]) &&
       spec.find('\\') == Bytes::npos) {
     prefix = Left(spec, 2);
     return;

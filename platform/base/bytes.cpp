@@ -159,7 +159,7 @@ Bytes Repeat(int count, char character) {
 Bytes UpperAscii(const Bytes& text) {
   return MakeText(text.size(), [&](Bytes& out) {
     for (const char c : text) {
-      out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+      out.push_back(UpperAsciiByte(c));
     }
   });
 }

@@ -58,5 +58,14 @@ Bytes Repeat(int count, char character);
 // The letters a to z turned into A to Z; every other byte unchanged.
 Bytes UpperAscii(const Bytes& text);
 
+// One byte as UpperAscii makes it: a to z upper-cased, every other byte as
+// it is (DOS folds no letter beyond ASCII).
+constexpr char UpperAsciiByte(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+}
+
+// A to Z or a to z.
+constexpr bool IsAsciiLetter(char byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
+
 // `value` as decimal digits: no sign, no blanks, no leading zeros.
 Bytes UnsignedDecimal(std::uint32_t value);

@@ -14,7 +14,7 @@ std::optional<DosDate> fixedDate;
 std::optional<DosTime> fixedTime;
 
 struct LocalNow {
-  std::tm fields;
+  LocalCalendar calendar;
   long microseconds;
 };
 
@@ -22,13 +22,26 @@ LocalNow ReadHostClock() {
   timeval now{};
   gettimeofday(&now, nullptr);
   LocalNow local{};
-  const time_t seconds = now.tv_sec;
-  localtime_r(&seconds, &local.fields);
+  LocalCalendarOf(now.tv_sec, local.calendar);
   local.microseconds = now.tv_usec;
   return local;
 }
 
 }  // namespace
+
+bool LocalCalendarOf(std::int64_t seconds, LocalCalendar& calendar) {
+  const auto moment = static_cast<time_t>(seconds);
+  if (static_cast<std::int64_t>(moment) != seconds) return false;
+  std::tm fields{};
+  if (localtime_r(&moment, &fields) == nullptr) return false;
+  calendar.year = fields.tm_year + 1900;
+  calendar.month = fields.tm_mon + 1;
+  calendar.day = fields.tm_mday;
+  calendar.hour = fields.tm_hour;
+  calendar.minute = fields.tm_min;
+  calendar.second = fields.tm_sec;
+  return true;
+}
 
 DosDate GetDate() {
   // A planted clock fault stands for the store running out while the
@@ -36,9 +49,8 @@ DosDate GetDate() {
   if (FaultPlanted(FaultPoint::Clock)) RaiseError(kErrOutOfStringSpace);
   if (fixedDate) return *fixedDate;
   const LocalNow now = ReadHostClock();
-  return DosDate{static_cast<std::int16_t>(now.fields.tm_year + 1900),
-                 static_cast<std::int16_t>(now.fields.tm_mon + 1),
-                 static_cast<std::int16_t>(now.fields.tm_mday)};
+  return DosDate{static_cast<std::int16_t>(now.calendar.year), static_cast<std::int16_t>(now.calendar.month),
+                 static_cast<std::int16_t>(now.calendar.day)};
 }
 
 DosTime GetTime() {
@@ -46,9 +58,9 @@ DosTime GetTime() {
   if (fixedTime) return *fixedTime;
   const LocalNow now = ReadHostClock();
   // A leap second shows as 59, as DOS has no 60.
-  const int second = now.fields.tm_sec > 59 ? 59 : now.fields.tm_sec;
-  return DosTime{static_cast<std::int16_t>(now.fields.tm_hour),
-                 static_cast<std::int16_t>(now.fields.tm_min), static_cast<std::int16_t>(second),
+  const int second = now.calendar.second > 59 ? 59 : now.calendar.second;
+  return DosTime{static_cast<std::int16_t>(now.calendar.hour),
+                 static_cast<std::int16_t>(now.calendar.minute), static_cast<std::int16_t>(second),
                  static_cast<std::int16_t>(now.microseconds / 10000)};
 }
 

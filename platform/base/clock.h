@@ -16,6 +16,20 @@ struct DosTime {
   std::int16_t hundredths;  // 0 to 99
 };
 
+// Local civil time of a moment.
+struct LocalCalendar {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;  // 0 to 60
+};
+
+// The local civil time of `seconds` since 1970; false when the host cannot
+// represent it.
+bool LocalCalendarOf(std::int64_t seconds, LocalCalendar& calendar);
+
 // One request each: the date and the time are read separately.
 DosDate GetDate();
 DosTime GetTime();

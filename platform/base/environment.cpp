@@ -31,7 +31,7 @@ Bytes ReadCommandTail(const Bytes& raw) {
   for (std::size_t i = start; i < raw.size(); ++i) {
     const char c = raw[i];
     if (c == '\r' || c == '\0') break;
-    tail.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    tail.push_back(UpperAsciiByte(c));
   }
   return tail;
 }

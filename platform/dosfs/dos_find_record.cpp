@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/host/host_fs.h"
+#include "platform/base/clock.h"
 
 namespace {
 
@@ -28,17 +28,17 @@ constexpr std::int64_t kQuarterHour = 900;
 struct Quarter {
   bool valid = false;
   std::int64_t start = 0;
-  HostCalendar calendar;
+  LocalCalendar calendar;
 };
 
 Quarter lastQuarter;
 
-bool LocalCalendar(std::int64_t seconds, HostCalendar& calendar) {
+bool CalendarOf(std::int64_t seconds, LocalCalendar& calendar) {
   const std::int64_t start = seconds - ((seconds % kQuarterHour) + kQuarterHour) % kQuarterHour;
   if (!lastQuarter.valid || lastQuarter.start != start) {
     Quarter quarter;
-    if (!HostLocalCalendar(start, quarter.calendar) || quarter.calendar.second != 0 || quarter.calendar.minute % 15 != 0) {
-      return HostLocalCalendar(seconds, calendar);
+    if (!LocalCalendarOf(start, quarter.calendar) || quarter.calendar.second != 0 || quarter.calendar.minute % 15 != 0) {
+      return LocalCalendarOf(seconds, calendar);
     }
     quarter.valid = true;
     quarter.start = start;
@@ -54,8 +54,8 @@ bool LocalCalendar(std::int64_t seconds, HostCalendar& calendar) {
 }  // namespace
 
 DosStamp DosStampOf(std::int64_t seconds) {
-  HostCalendar calendar;
-  if (!LocalCalendar(seconds, calendar)) return seconds < 0 ? kEarliest : kLatest;
+  LocalCalendar calendar;
+  if (!CalendarOf(seconds, calendar)) return seconds < 0 ? kEarliest : kLatest;
   if (calendar.year < kFirstYear) return kEarliest;
   if (calendar.year > kLastYear) return kLatest;
   // A leap second shows as 59, as DOS has no 60.

@@ -84,7 +84,7 @@ void Remember(const Bytes& path, std::size_t prefixLength, char drive, TableId d
 std::size_t LastPartStart(const Bytes& path) {
   const std::size_t backslash = path.rfind('\\');
   if (backslash != Bytes::npos) return backslash + 1;
-  return path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  return DosDriveLength(path);
 }
 
 // A last part that names an entry of the directory before it, rather than

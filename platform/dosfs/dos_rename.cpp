@@ -16,10 +16,8 @@ namespace {
 // The drive a path names: a letter and a colon at its start (upper-cased),
 // or the default drive.
 char DriveOf(const Bytes& path) {
-  if (path.size() < 2 || path[1] != ':') return kDefaultDrive;
-  const char letter = path[0];
-  if (letter >= 'a' && letter <= 'z') return static_cast<char>(letter - 'a' + 'A');
-  return letter >= 'A' && letter <= 'Z' ? letter : kDefaultDrive;
+  const char letter = DosDriveLetter(path);
+  return letter != 0 ? letter : kDefaultDrive;
 }
 
 // The checks that need no disk, in the order DOS makes them: names, then

@@ -1,5 +1,7 @@
 #include "platform/dosfs/drives.h"
 
+#include "platform/base/bytes.h"
+
 #include <array>
 
 #include "platform/host/host_fs.h"
@@ -20,9 +22,6 @@ bool loaded = false;
 
 std::size_t IndexOf(char letter) { return static_cast<std::size_t>(letter - 'A'); }
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The host names of `path` below `root` (both real paths), or false when
 // `path` does not lie inside `root`.
@@ -58,8 +57,8 @@ std::vector<std::string> ParseDriveMap(const std::string& text) {
     const std::size_t end = text.find(';', from);
     const std::size_t stop = end == std::string::npos ? text.size() : end;
     const std::string entry = text.substr(from, stop - from);
-    if (entry.size() >= 3 && IsLetter(entry[0]) && entry[1] == '=') {
-      map[IndexOf(UpperLetter(entry[0]))] = entry.substr(2);
+    if (entry.size() >= 3 && IsAsciiLetter(entry[0]) && entry[1] == '=') {
+      map[IndexOf(UpperAsciiByte(entry[0]))] = entry.substr(2);
     }
     from = stop + 1;
   }

@@ -57,15 +57,6 @@ struct HostTransfer {
   int error = 0;
 };
 
-// Local civil time of a moment.
-struct HostCalendar {
-  int year = 0;
-  int month = 0;  // 1 to 12
-  int day = 0;    // 1 to 31
-  int hour = 0;
-  int minute = 0;
-  int second = 0;  // 0 to 60
-};
 
 // A directory descriptor (close-on-exec) for an absolute host path.
 int HostOpenDirectoryPath(const std::string& path);
@@ -150,6 +141,3 @@ int HostWorkingDirectory(std::string& path);
 // `path` with every link, . and .. resolved.
 int HostRealPath(const std::string& path, std::string& resolved);
 
-// The local civil time of `seconds` since 1970; false when the host cannot
-// represent it.
-bool HostLocalCalendar(std::int64_t seconds, HostCalendar& calendar);

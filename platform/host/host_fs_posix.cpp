@@ -255,17 +255,3 @@ int HostRealPath(const std::string& path, std::string& resolved) {
   std::free(real);
   return 0;
 }
-
-bool HostLocalCalendar(std::int64_t seconds, HostCalendar& calendar) {
-  const auto moment = static_cast<time_t>(seconds);
-  if (static_cast<std::int64_t>(moment) != seconds) return false;
-  std::tm fields{};
-  if (localtime_r(&moment, &fields) == nullptr) return false;
-  calendar.year = fields.tm_year + 1900;
-  calendar.month = fields.tm_mon + 1;
-  calendar.day = fields.tm_mday;
-  calendar.hour = fields.tm_hour;
-  calendar.minute = fields.tm_min;
-  calendar.second = fields.tm_sec;
-  return true;
-}

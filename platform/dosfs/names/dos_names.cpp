@@ -12,17 +12,14 @@ constexpr std::size_t kExtensionWidth = 3;
 constexpr std::size_t kLongestAbsolutePath = 129;
 constexpr std::size_t kAliasBaseWidth = 6;
 
-bool IsAsciiLetter(unsigned char byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
-
-char FoldByte(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
+char FoldByte(char byte) { return UpperAsciiByte(byte); }
 
 // Looked up for each byte of every name that the table build and the moves
 // check.
 constexpr std::array<bool, 256> kNameCharacters = [] {
   std::array<bool, 256> allowed{};
   for (int byte = 0; byte < 256; ++byte) {
-    allowed[static_cast<std::size_t>(byte)] = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                               (byte >= '0' && byte <= '9');
+    allowed[static_cast<std::size_t>(byte)] = IsAsciiLetter(static_cast<char>(byte)) || (byte >= '0' && byte <= '9');
   }
   for (const char c : std::string_view("!#$%&'()-@^_`{}~")) allowed[static_cast<unsigned char>(c)] = true;
   return allowed;
@@ -60,16 +57,12 @@ bool IsDotPart(std::string_view part) { return part == "." || part == ".."; }
 
 bool HoldsWildcard(std::string_view part) { return part.find_first_of("*?") != std::string_view::npos; }
 
-// Where the parts begin, past the drive and the root backslash.
-std::size_t DriveLength(std::string_view path) {
-  return path.size() >= 2 && path[1] == ':' && IsAsciiLetter(static_cast<unsigned char>(path[0])) ? 2 : 0;
-}
 
 // Calls `visit(part, isLast)` for each backslash-separated part of the path
 // after the drive and the root, without making a text of any of them.
 template <typename Visit>
 void ForEachPart(std::string_view path, Visit visit) {
-  std::size_t from = DriveLength(path);
+  std::size_t from = DosDriveLength(path);
   if (from < path.size() && path[from] == '\\') {
     ++from;
   }
@@ -173,10 +166,10 @@ bool ToPaddedName(std::string_view text, Side side, PaddedName& padded) {
 
 DosPath ParseDosPath(const Bytes& path) {
   DosPath parsed;
-  if (DriveLength(path) == 2) {
+  if (DosDriveLength(path) == 2) {
     parsed.drive = FoldByte(path[0]);
   }
-  const std::size_t afterDrive = DriveLength(path);
+  const std::size_t afterDrive = DosDriveLength(path);
   parsed.rooted = afterDrive < path.size() && path[afterDrive] == '\\';
   ForEachPart(path, [&](std::string_view part, bool) { parsed.parts.emplace_back(part); });
   return parsed;
@@ -186,7 +179,7 @@ bool BreaksNameRules(const Bytes& path, NameUse use) {
   // Every open of the scan comes through here: one pass over the bytes after
   // the drive and the root, each looked up once. The drive's letter, its
   // colon and the root's backslash can break no rule.
-  std::size_t from = DriveLength(path);
+  std::size_t from = DosDriveLength(path);
   if (from < path.size() && path[from] == '\\') {
     ++from;
   }
@@ -376,3 +369,9 @@ Bytes FoldCase(const Bytes& part) {
   std::transform(folded.begin(), folded.end(), folded.begin(), FoldByte);
   return folded;
 }
+
+std::size_t DosDriveLength(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0]) ? 2 : 0;
+}
+
+char DosDriveLetter(std::string_view path) { return DosDriveLength(path) == 2 ? UpperAsciiByte(path[0]) : 0; }

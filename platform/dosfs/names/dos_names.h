@@ -28,6 +28,12 @@ struct DosPath {
 
 DosPath ParseDosPath(const Bytes& path);
 
+// 2 when `path` begins with a drive (a letter and a colon), else 0.
+std::size_t DosDriveLength(std::string_view path);
+
+// The upper-cased letter of the drive `path` begins with; 0 when none.
+char DosDriveLetter(std::string_view path);
+
 // What a path is used for: the last part of a search may hold wildcards; the
 // last part of an open or a rename may not.
 enum class NameUse { Search, OpenOrRename };
