@@ -1,9 +1,11 @@
 #include "platform/process.h"
 
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/console.h"
 #include "platform/file_services.h"
+#include "platform/host_fs.h"
 #include "platform/keyboard.h"
 
 extern char** environ;
@@ -13,6 +15,12 @@ namespace {
 Bytes commandTail;
 
 }  // namespace
+
+void OpenStandardStreams() {
+  // Where not even /dev/null can be opened, a scan could write its report
+  // into a picture: the program ends at once, as at its normal end.
+  if (HostOpenStandardDescriptors() != 0) std::exit(0);
+}
 
 void SetCommandArguments(int argc, const char* const* argv) {
   Bytes raw;

@@ -5,6 +5,13 @@
 
 #include "platform/bytes.h"
 
+// Opens each of the standard descriptors 0, 1 and 2 that is closed on
+// /dev/null, before anything else is opened: otherwise the first file the
+// program opened would take the number of a standard stream, and the
+// console's output would be written into it. The first call of the entry;
+// where not even /dev/null can be opened, the program ends there, exit code 0.
+void OpenStandardStreams();
+
 // Rebuilds the DOS command tail from the program's arguments (argv[1] on),
 // joined by single blanks, and reads it by ReadCommandTail. Kept for
 // CommandTail.

@@ -6,6 +6,7 @@
 #include "scan/pruvo1b.h"
 
 int main(int argc, char** argv) {
+  OpenStandardStreams();
   SetCommandArguments(argc, argv);
   ConsoleStart();
   KeyboardStart();
