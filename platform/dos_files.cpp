@@ -1,5 +1,6 @@
 #include "platform/dos_files.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -11,10 +12,22 @@
 
 namespace {
 
+// How many bytes of a read a file number keeps, to tell at its first write
+// whether the file still holds what was read.
+constexpr std::size_t kRememberedBytes = 16;
+
 struct OpenSlot {
   bool inUse = false;
   int fd = -1;  // -1 once a failed close has released it
-  HostAccess access = HostAccess::ReadOnly;
+  HostAccess access = HostAccess::ReadOnly;  // as DOS granted it
+  // The descriptor itself may write: a file is opened on the host for
+  // reading only, unless DOS granted writing only, and opened again for
+  // writing at its first write.
+  bool hostWritable = false;
+  // The first write's preparations are done: opened for writing, locked,
+  // and the bytes read are still there.
+  bool readyToWrite = false;
+  bool link = false;  // reached through a symbolic link: never written
   bool written = false;
   DosFailure writeRefusal;  // why a file open for reading only may not be written
   std::uint64_t device = 0;
@@ -24,6 +37,13 @@ struct OpenSlot {
   // Whether the descriptor itself was seen to be a regular file; one opened
   // as the search found it is, before the first write.
   bool confirmed = false;
+  // Where the name is, for opening the file again where /proc is missing.
+  TableId directory = kNoTable;
+  std::uint32_t entry = kNoEntry;
+  // The latest read before the first write: where, how many bytes, which.
+  std::int64_t readOffset = 0;
+  std::size_t readCount = 0;
+  std::array<char, kRememberedBytes> readBytes{};
 };
 
 std::array<OpenSlot, kLastFileNumber + 1> slots;  // slot 0 unused
@@ -76,6 +96,77 @@ DosFailure ConfirmForWriting(OpenSlot& slot) {
   return kDosSuccess;
 }
 
+constexpr DosFailure kLockedByAnother{kDosAccessDenied, kDosLockViolation};
+
+// Whether the file still holds, where this number last read, the bytes it
+// read then: a write through the number must not undo a change that another
+// program made in between.
+bool StillAsRead(const OpenSlot& slot, int fd) {
+  if (slot.readCount == 0) return true;
+  std::array<char, kRememberedBytes> now{};
+  const HostTransfer transfer = HostReadAt(fd, now.data(), slot.readCount, slot.readOffset);
+  return transfer.error == 0 && static_cast<std::size_t>(transfer.count) == slot.readCount &&
+         std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(slot.readCount), slot.readBytes.begin());
+}
+
+// The first write through a number that DOS granted writing: the file is
+// opened again for writing (the very file, not its name), which the host
+// may refuse as it would have refused the open, and then the refusal
+// stands as for a file opened for reading only; it is locked against every
+// other holder for the rest of its time open; and it must still hold what
+// was read through the number. A file another program holds locked, or
+// changed since the read, is not written: a lock violation.
+DosFailure PrepareForWriting(OpenSlot& slot) {
+  if (slot.readyToWrite) return kDosSuccess;
+  const DosFailure unconfirmed = ConfirmForWriting(slot);
+  if (IsFailure(unconfirmed)) return unconfirmed;
+  if (slot.access == HostAccess::ReadOnly) return slot.writeRefusal;
+  int fd = slot.fd;
+  if (!slot.hostWritable) {
+    const int directoryFd = slot.directory != kNoTable ? DirectoryFd(slot.directory) : -1;
+    const char* name = directoryFd >= 0 ? HostNameOf(TableOf(slot.directory), TableOf(slot.directory).entries[slot.entry]) : nullptr;
+    fd = HostReopen(slot.fd, directoryFd, name, HostAccess::ReadWrite);
+    if (fd < 0) {
+      const DosFailure failure = DosFailureOfErrno(-fd);
+      if (FallsBack(failure)) {
+        slot.access = HostAccess::ReadOnly;
+        slot.writeRefusal = failure;
+      }
+      return failure;
+    }
+  }
+  const int locked = HostLockForWriting(fd);
+  DosFailure failure = locked != 0 ? DosFailureOfErrno(-locked) : kDosSuccess;
+  if (!IsFailure(failure) && !StillAsRead(slot, fd)) failure = kLockedByAnother;
+  if (fd != slot.fd) {
+    if (IsFailure(failure)) {
+      HostClose(fd);
+      return failure;
+    }
+    HostClose(slot.fd);
+    slot.fd = fd;
+    slot.hostWritable = true;
+  }
+  if (IsFailure(failure)) return failure;
+  slot.readyToWrite = true;
+  return kDosSuccess;
+}
+
+// Opens `name` for `access` on the host: a file the search has just found
+// without a second look (the open cannot wait on whatever may have taken
+// its place, and the descriptor is confirmed before it is written); a link,
+// which that open refuses, and a file named alone, looked at first
+// (HostOpenCheckedAt). `delivered` is cleared when the look was needed, and
+// `info` then receives what was looked at.
+int OpenOnHost(int directoryFd, const char* name, HostAccess access, bool& delivered, HostFileInfo& info) {
+  if (delivered) {
+    const int fd = HostOpenFoundAt(directoryFd, name, access);
+    if (fd != -ELOOP) return fd;
+    delivered = false;
+  }
+  return HostOpenCheckedAt(directoryFd, name, access, info, HostLinks::Follow);
+}
+
 }  // namespace
 
 std::int16_t LowestFreeFileNumber() {
@@ -101,55 +192,58 @@ DosFailure DosOpen(const Bytes& path, std::int16_t number) {
   const int directoryFd = DirectoryFd(resolved.directory);
   if (directoryFd < 0) return DosFailureOfErrno(-directoryFd, PathStep::OnTheWay);
   const char* name = HostNameOf(table, entry);
-  // What the file is, before the open: as the search that has just
-  // delivered it saw it, or asked here, so that open(2) is never asked to
-  // open a FIFO or a device by name.
+  // What the file is: as the search that has just delivered it saw it, or
+  // as the open looks at it before it opens it, so that no FIFO or device
+  // is ever opened.
   HostFileInfo info;
   bool delivered = TakeDelivered(resolved.directory, id, info);
-  if (!delivered) {
-    const int statResult = HostStatAt(directoryFd, name, info);
-    if (statResult != 0) return DosFailureOfErrno(-statResult);
+  if (delivered) {
+    if (entry.kind == HostKind::Unresolved) entry.kind = info.kind;
+    if (info.kind == HostKind::Directory) return DosError(kDosAccessDenied);
+    if (info.kind != HostKind::Regular) return DosError(kDosFileNotFound);
   }
-  if (entry.kind == HostKind::Unresolved) entry.kind = info.kind;
-  if (info.kind == HostKind::Directory) return DosError(kDosAccessDenied);
-  if (info.kind != HostKind::Regular) return DosError(kDosFileNotFound);
 
-  DosFailure refusal = DosError(kDosAccessDenied);
-  for (const HostAccess access : {HostAccess::ReadWrite, HostAccess::WriteOnly, HostAccess::ReadOnly}) {
-    if (access != HostAccess::ReadOnly && !info.writable) continue;
-    HostFileInfo opened = info;
-    // A file the search has just found is opened without a second look:
-    // the open cannot wait on whatever may have taken its place, and the
-    // descriptor is confirmed before it is written (ConfirmForWriting). A
-    // link, which the open then refuses, is opened and looked at as any
-    // file named alone.
-    int fd = delivered ? HostOpenFoundAt(directoryFd, name, access) : -ELOOP;
-    if (fd == -ELOOP) {
-      delivered = false;
-      fd = HostOpenFileAt(directoryFd, name, access, opened);
-    }
-    if (fd >= 0) {
-      OpenSlot& slot = slots[static_cast<std::size_t>(number)];
-      slot = OpenSlot{};
-      slot.inUse = true;
-      ++slotsInUse;
-      slot.fd = fd;
-      slot.access = access;
-      slot.writeRefusal = refusal;
-      slot.device = opened.device;
-      slot.inode = opened.inode;
-      slot.openedSeconds = opened.modifiedSeconds;
-      slot.openedNanoseconds = opened.modifiedNanoseconds;
-      slot.confirmed = !delivered;
-      return kDosSuccess;
-    }
-    // A directory put in the file's place is refused as DOS refuses one.
-    if (fd == -EISDIR) return DosError(kDosAccessDenied);
-    const DosFailure failure = DosFailureOfErrno(-fd);
-    if (access == HostAccess::ReadOnly || !FallsBack(failure)) return failure;
-    refusal = failure;
+  // The host opens the file for reading only, whatever DOS grants, so that
+  // a pass that does not write leaves the file as a reader would; the first
+  // write opens it again for writing (PrepareForWriting). A file that may
+  // not be read is opened for writing only, as DOS falls back to, except
+  // through a link, which is never opened for writing.
+  HostAccess access = HostAccess::ReadOnly;
+  int fd = OpenOnHost(directoryFd, name, access, delivered, info);
+  if (fd == -EISDIR) {
+    if (entry.kind == HostKind::Unresolved) entry.kind = HostKind::Directory;
+    return DosError(kDosAccessDenied);
   }
-  return refusal;
+  if (fd < 0) {
+    const DosFailure refusal = DosFailureOfErrno(-fd);
+    if (!FallsBack(refusal) || !info.writable || info.link) return refusal;
+    access = HostAccess::WriteOnly;
+    fd = OpenOnHost(directoryFd, name, access, delivered, info);
+    if (fd < 0) {
+      const DosFailure failure = DosFailureOfErrno(-fd);
+      return FallsBack(failure) ? refusal : failure;
+    }
+  }
+  if (entry.kind == HostKind::Unresolved) entry.kind = HostKind::Regular;
+  OpenSlot& slot = slots[static_cast<std::size_t>(number)];
+  slot = OpenSlot{};
+  slot.inUse = true;
+  ++slotsInUse;
+  slot.fd = fd;
+  slot.hostWritable = access == HostAccess::WriteOnly;
+  slot.access = access == HostAccess::WriteOnly ? access : info.writable ? HostAccess::ReadWrite : HostAccess::ReadOnly;
+  // A file without write bits refuses as DOS refuses a read-only file; a
+  // link refuses every write.
+  slot.writeRefusal = DosError(kDosAccessDenied);
+  slot.link = info.link;
+  slot.device = info.device;
+  slot.inode = info.inode;
+  slot.openedSeconds = info.modifiedSeconds;
+  slot.openedNanoseconds = info.modifiedNanoseconds;
+  slot.confirmed = !delivered;
+  slot.directory = resolved.directory;
+  slot.entry = id;
+  return kDosSuccess;
 }
 
 DosFailure DosRead(std::int16_t number, std::int64_t offset, char* buffer, std::uint32_t count,
@@ -161,6 +255,11 @@ DosFailure DosRead(std::int16_t number, std::int64_t offset, char* buffer, std::
   if (slot->access == HostAccess::WriteOnly) return DosError(kDosAccessDenied);
   const HostTransfer transfer = HostReadAt(slot->fd, buffer, count, offset);
   read = static_cast<std::uint32_t>(transfer.count);
+  if (!slot->readyToWrite) {
+    slot->readOffset = offset;
+    slot->readCount = transfer.error != 0 ? 0 : std::min(static_cast<std::size_t>(read), kRememberedBytes);
+    std::copy_n(buffer, slot->readCount, slot->readBytes.begin());
+  }
   return transfer.error != 0 ? DosFailureOfErrno(transfer.error) : kDosSuccess;
 }
 
@@ -174,11 +273,10 @@ DosFailure DosWrite(std::int16_t number, std::int64_t offset, const char* buffer
     if (PlantedDosCode(FaultPoint::Write) != 0) return Planted(FaultPoint::Write);
     wanted = count / 2;
   }
-  if (slot->access != HostAccess::ReadOnly) {
-    const DosFailure unconfirmed = ConfirmForWriting(*slot);
-    if (IsFailure(unconfirmed)) return unconfirmed;
-  }
   if (slot->access == HostAccess::ReadOnly) return slot->writeRefusal;
+  if (slot->link) return DosError(kDosAccessDenied);
+  const DosFailure unprepared = PrepareForWriting(*slot);
+  if (IsFailure(unprepared)) return unprepared;
   const HostTransfer transfer = HostWriteAt(slot->fd, buffer, wanted, offset);
   written = static_cast<std::uint32_t>(transfer.count);
   // Written: every byte asked for went in (a write of nothing included). A

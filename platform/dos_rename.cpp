@@ -47,6 +47,36 @@ DosFailure CheckSource(TableId directory, DirEntry& entry) {
   return info.kind == HostKind::Regular ? kDosSuccess : DosError(kDosFileNotFound);
 }
 
+// What the name holds itself, just before it is moved: a regular file, or
+// a link that still leads to its file from the target directory (one whose
+// text is an absolute path, or any link that stays in its directory). A
+// directory or anything else put there since is not moved; `held`
+// receives what was seen, for the check after the move.
+DosFailure CheckObject(int fromFd, const char* name, bool sameDirectory, HostFileInfo& held) {
+  const int result = HostStatNoFollowAt(fromFd, name, held);
+  if (result != 0) return DosFailureOfErrno(-result);
+  if (held.kind == HostKind::Directory) return DosError(kDosAccessDenied);
+  if (!held.link) return held.kind == HostKind::Regular ? kDosSuccess : DosError(kDosFileNotFound);
+  if (sameDirectory) return kDosSuccess;
+  std::string text;
+  if (HostReadLinkAt(fromFd, name, text) != 0 || text.empty() || text[0] != '/') {
+    return DosFailure{kDosAccessDenied, kDosLinkNotMoved};
+  }
+  return kDosSuccess;
+}
+
+// After the move: the target name must hold what was checked. Whatever
+// else was moved (swapped in between the check and the rename) goes back
+// where it was, and the move answers as for a file that went away.
+DosFailure CheckMoved(int fromFd, const char* fromName, int toFd, const char* toName, const HostFileInfo& held) {
+  HostFileInfo moved;
+  if (HostStatNoFollowAt(toFd, toName, moved) == 0 && moved.device == held.device && moved.inode == held.inode) {
+    return kDosSuccess;
+  }
+  HostRenameNoReplace(toFd, toName, fromFd, fromName);
+  return DosError(kDosFileNotFound);
+}
+
 // The target exists when the name, as the program gave it, reaches an
 // entry of the target directory the way an open would reach it: its DOS
 // name, a whole host name that differs only in letter case, or the cut
@@ -85,8 +115,13 @@ DosFailure DosRename(const Bytes& from, const Bytes& to) {
   if (fromFd < 0) return DosFailureOfErrno(-fromFd, PathStep::OnTheWay);
   const int toFd = DirectoryFd(target.directory);
   if (toFd < 0) return DosFailureOfErrno(-toFd, PathStep::OnTheWay);
+  HostFileInfo held;
+  failure = CheckObject(fromFd, sourceName.c_str(), target.directory == source.directory, held);
+  if (IsFailure(failure)) return failure;
   const int result = HostRenameNoReplace(fromFd, sourceName.c_str(), toFd, targetName.c_str());
   if (result != 0) return DosFailureOfErrno(-result);
+  failure = CheckMoved(fromFd, sourceName.c_str(), toFd, targetName.c_str(), held);
+  if (IsFailure(failure)) return failure;
 
   MarkGone(TableOf(source.directory), id);
   // Shown under the name the program gave it, when that is a DOS name as it
