@@ -1,0 +1,133 @@
+// Moves on a file system without an atomic no-replace rename (a FUSE
+// pass-through that refuses rename flags, mounted by the test): a move never
+// replaces or removes a file that it did not move.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <thread>
+
+#include "tests/support/e2e.h"
+#include "tests/support/file_census.h"
+#include "tests/support/fuse_passthrough.h"
+#include "tests/support/gif_bytes.h"
+#include "tests/support/output_lines.h"
+
+namespace {
+
+std::string Name(int serial) {
+  char name[32];
+  std::snprintf(name, sizeof name, "P%04d.GIF", serial);
+  return name;
+}
+
+// An SVGA picture whose bytes tell which one it is.
+std::string Picture(const std::string& tag) { return "GIF89a" + std::string("\x80\x02\x58\x02\xf7", 5) + tag; }
+
+BinaryRun RunOn(const std::string& driveRoot, const std::vector<std::string>& arguments, int files) {
+  BinaryOptions options;
+  options.arguments = arguments;
+  options.input = std::string(static_cast<std::size_t>(files) + 1, 'n');
+  options.environment = {{"PRUVO", "$M"}, {"PRUVO_DRIVES", "D=" + driveRoot}};
+  options.timeoutSeconds = 120;
+  return RunPruvoBinary(options);
+}
+
+struct Mounted {
+  TempDir root;
+  std::unique_ptr<ScopedPassThrough> fuse;
+  explicit Mounted(PassThroughLinks links) {
+    root.MakeDir("backing");
+    root.MakeDir("mnt");
+    fuse = std::make_unique<ScopedPassThrough>(root.At("backing"), root.At("mnt"), links);
+  }
+  std::string Mount() const { return root.At("mnt"); }
+};
+
+constexpr int kSameNamedFiles = 150;
+
+// Two runs move files of the same names from two folders into one. Without
+// hard links no move is safe there: every move is refused and every file
+// stays, where the check-then-rename of old lost one of each pair it raced.
+TEST(FuseMoves, WithoutHardLinksEveryMoveIsRefusedAndNoFileIsLost) {
+  std::string why;
+  if (!CanMountPassThrough(why)) GTEST_SKIP() << why;
+  const Mounted m(PassThroughLinks::Refused);
+  ASSERT_TRUE(m.fuse->mounted()) << m.fuse->error();
+  m.root.MakeDir("backing/A");
+  m.root.MakeDir("backing/B");
+  m.root.MakeDir("backing/DEST");
+  for (int serial = 0; serial < kSameNamedFiles; ++serial) {
+    m.root.WriteFile("backing/A/" + Name(serial), Picture("A" + std::to_string(serial)));
+    m.root.WriteFile("backing/B/" + Name(serial), Picture("B" + std::to_string(serial)));
+  }
+  const Census before = TakeCensus(m.root.At("backing"));
+  auto first = std::async(std::launch::async, [&] { return RunOn(m.Mount(), {"D:\\A\\*.GIF", "/S:D:\\DEST\\"}, kSameNamedFiles); });
+  auto second = std::async(std::launch::async, [&] { return RunOn(m.Mount(), {"D:\\B\\*.GIF", "/S:D:\\DEST\\"}, kSameNamedFiles); });
+  for (const BinaryRun& run : {first.get(), second.get()}) {
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(ReportedNames(run.output).size(), static_cast<std::size_t>(kSameNamedFiles));
+    EXPECT_EQ(ErrorNumbers(run.output), std::vector<int>(kSameNamedFiles, 5)) << run.output.substr(0, 2000);
+  }
+  EXPECT_TRUE(NothingLostOrAdded(before, TakeCensus(m.root.At("backing")), {"DEST"}));
+  EXPECT_TRUE(m.root.List("backing/DEST").empty());
+}
+
+constexpr int kSavedFiles = 150;
+
+// With hard links a move is a link and then the removal of the old name.
+// Another program saves a new version over the old name (written aside,
+// renamed over it) the moment the new name appears: the move must leave
+// that new version, never remove it.
+TEST(FuseMoves, WithHardLinksASaveOverTheOldNameDuringTheMoveIsKept) {
+  std::string why;
+  if (!CanMountPassThrough(why)) GTEST_SKIP() << why;
+  const Mounted m(PassThroughLinks::Kept);
+  ASSERT_TRUE(m.fuse->mounted()) << m.fuse->error();
+  m.root.MakeDir("backing/PICS");
+  m.root.MakeDir("backing/DEST");
+  for (int serial = 0; serial < kSavedFiles; ++serial) {
+    m.root.WriteFile("backing/PICS/" + Name(serial), Picture("old" + std::to_string(serial)));
+    // Hidden from the scan: a name beginning with a dot.
+    m.root.WriteFile("backing/PICS/.save" + std::to_string(serial), Picture("new" + std::to_string(serial)));
+  }
+  const pid_t saver = fork();
+  ASSERT_GE(saver, 0);
+  if (saver == 0) {
+    for (int serial = 0; serial < kSavedFiles; ++serial) {
+      const std::string moved = m.Mount() + "/DEST/" + Name(serial);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      struct stat status {};
+      while (stat(moved.c_str(), &status) != 0) {
+        if (std::chrono::steady_clock::now() > deadline) _exit(2);
+      }
+      const std::string saved = m.Mount() + "/PICS/.save" + std::to_string(serial);
+      if (rename(saved.c_str(), (m.Mount() + "/PICS/" + Name(serial)).c_str()) != 0) _exit(3);
+    }
+    _exit(0);
+  }
+  const BinaryRun run = RunOn(m.Mount(), {"D:\\PICS\\*.GIF", "/S:D:\\DEST\\"}, kSavedFiles);
+  int status = 0;
+  waitpid(saver, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the saver stopped: " << status << "\n" << run.output;
+  EXPECT_EQ(run.exitCode, 0);
+  int lost = 0;
+  std::vector<ExpectedFile> expected;
+  for (int serial = 0; serial < kSavedFiles; ++serial) {
+    if (m.root.ReadFile("backing/PICS/" + Name(serial)) != Picture("new" + std::to_string(serial))) ++lost;
+    expected.push_back({{"DEST/" + Name(serial), "PICS/" + Name(serial)}, {Picture("old" + std::to_string(serial))}});
+    expected.push_back({{"PICS/" + Name(serial)}, {Picture("new" + std::to_string(serial))}});
+  }
+  EXPECT_EQ(lost, 0) << "saves lost of " << kSavedFiles;
+  Census unchanged;
+  unchanged["PICS"] = CensusEntry{EntryKind::Directory, ""};
+  unchanged["DEST"] = CensusEntry{EntryKind::Directory, ""};
+  EXPECT_TRUE(LeavesExactly(TakeCensus(m.root.At("backing")), expected, unchanged));
+}
+
+}  // namespace
