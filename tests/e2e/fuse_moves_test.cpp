@@ -2,6 +2,7 @@
 // pass-through that refuses rename flags, mounted by the test): a move never
 // replaces or removes a file that it did not move.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -128,6 +129,86 @@ TEST(FuseMoves, WithHardLinksASaveOverTheOldNameDuringTheMoveIsKept) {
   unchanged["PICS"] = CensusEntry{EntryKind::Directory, ""};
   unchanged["DEST"] = CensusEntry{EntryKind::Directory, ""};
   EXPECT_TRUE(LeavesExactly(TakeCensus(m.root.At("backing")), expected, unchanged));
+}
+
+constexpr int kTermTrials = 30;
+constexpr int kTermFiles = 20;
+
+// SIGTERM sent the moment a moved file's new name appears, which on this
+// file system is between the link and the removal of the old name: the
+// signal waits for the move to finish, so every file is left exactly once.
+TEST(FuseMoves, WithHardLinksATermDuringAMoveLeavesTheFileUnderOneName) {
+  std::string why;
+  if (!CanMountPassThrough(why)) GTEST_SKIP() << why;
+  const Mounted m(PassThroughLinks::Kept);
+  ASSERT_TRUE(m.fuse->mounted()) << m.fuse->error();
+  m.root.MakeDir("backing/DEST");
+  for (int trial = 0; trial < kTermTrials; ++trial) {
+    const std::string folder = "T" + std::to_string(trial);
+    m.root.MakeDir("backing/" + folder);
+    for (int serial = 0; serial < kTermFiles; ++serial) {
+      m.root.WriteFile("backing/" + folder + "/" + Name(trial * kTermFiles + serial), Picture(folder + "/" + std::to_string(serial)));
+    }
+  }
+  const Census before = TakeCensus(m.root.At("backing"));
+  int stopped = 0;
+  for (int trial = 0; trial < kTermTrials; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::string folder = "T" + std::to_string(trial);
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    const std::string keys(kTermFiles + 1, 'n');
+    ASSERT_EQ(write(input[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    close(input[1]);
+    BinaryOptions options;
+    options.environment = {{"PRUVO", "$M"}, {"PRUVO_DRIVES", "D=" + m.Mount()}};
+    const std::string spec = "D:\\" + folder + "\\*.GIF";
+    // Each trial stops at a later file, so the signal meets other moments;
+    // names are never used twice, so no name the kernel remembers misleads.
+    const std::string watched = m.Mount() + "/DEST/" + Name(trial * kTermFiles + trial % kTermFiles);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(input[0], 0);
+      close(input[0]);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      PrepareBinaryChild(options);
+      execl(PRUVO_BINARY, PRUVO_BINARY, spec.c_str(), "/S:D:\\DEST\\", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(input[0]);
+    struct stat status {};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (stat(watched.c_str(), &status) != 0 && std::chrono::steady_clock::now() < deadline) {
+    }
+    kill(child, SIGTERM);
+    int end = 0;
+    waitpid(child, &end, 0);
+    if (WIFSIGNALED(end) && WTERMSIG(end) == SIGTERM) ++stopped;
+    // The trial's files go to the one destination: moved ones leave it for
+    // the next trial, under names of their own.
+    for (const std::string& name : m.root.List("backing/DEST")) {
+      ASSERT_EQ(rename(m.root.At("backing/DEST/" + name).c_str(), m.root.At("backing/" + folder + "/moved-" + name).c_str()), 0);
+    }
+  }
+  EXPECT_GT(stopped, 0) << "no run was stopped by the signal";
+  // Every file once, in its folder, under its own name or its moved name.
+  const Census after = TakeCensus(m.root.At("backing"));
+  std::vector<ExpectedFile> expected;
+  Census unchanged;
+  unchanged["DEST"] = CensusEntry{EntryKind::Directory, ""};
+  for (int trial = 0; trial < kTermTrials; ++trial) {
+    const std::string folder = "T" + std::to_string(trial);
+    unchanged[folder] = CensusEntry{EntryKind::Directory, ""};
+    for (int serial = 0; serial < kTermFiles; ++serial) {
+      const std::string name = Name(trial * kTermFiles + serial);
+      expected.push_back({{folder + "/" + name, folder + "/moved-" + name},
+                          {Picture(folder + "/" + std::to_string(serial))}});
+    }
+  }
+  EXPECT_TRUE(LeavesExactly(after, expected, unchanged));
+  EXPECT_EQ(before.size(), after.size());
 }
 
 }  // namespace
