@@ -123,8 +123,12 @@ DosFailure PrepareForWriting(OpenSlot& slot) {
   if (slot.access == HostAccess::ReadOnly) return slot.writeRefusal;
   int fd = slot.fd;
   if (!slot.hostWritable) {
+    // The name serves only where /proc is missing.
     const int directoryFd = slot.directory != kNoTable ? DirectoryFd(slot.directory) : -1;
-    const char* name = directoryFd >= 0 ? HostNameOf(TableOf(slot.directory), TableOf(slot.directory).entries[slot.entry]) : nullptr;
+    const char* name = nullptr;
+    if (directoryFd >= 0 && slot.entry < TableOf(slot.directory).entries.size()) {
+      name = HostNameOf(TableOf(slot.directory), TableOf(slot.directory).entries[slot.entry]);
+    }
     fd = HostReopen(slot.fd, directoryFd, name, HostAccess::ReadWrite);
     if (fd < 0) {
       const DosFailure failure = DosFailureOfErrno(-fd);

@@ -136,7 +136,8 @@ int RemoveOldName(int fromDirectoryFd, const char* fromName, const struct stat& 
   std::string privateName;
   const int made = MakePrivateDirectory(fromDirectoryFd, privateName);
   if (made != 0) return made;
-  const int privateFd = openat(fromDirectoryFd, privateName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int privateFd =
+      openat(fromDirectoryFd, privateName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (privateFd < 0) {
     const int error = Failed();
     unlinkat(fromDirectoryFd, privateName.c_str(), AT_REMOVEDIR);
@@ -286,7 +287,9 @@ int HostOpenCheckedAt(int directoryFd, const char* name, HostAccess access, Host
   int fd = OpenThroughProc(pathFd, flags);
   // No /proc: the name again, and it must be what was looked at. A link is
   // then followed once more, which is the window /proc closes.
-  if (fd == -ENOENT) fd = OpenSameByName(directoryFd, name, flags, status, link ? HostLinks::Follow : HostLinks::Refuse);
+  if (fd == -ENOENT) {
+    fd = OpenSameByName(directoryFd, name, flags, status, link ? HostLinks::Follow : HostLinks::Refuse);
+  }
   close(pathFd);
   return fd;
 }

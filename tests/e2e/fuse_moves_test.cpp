@@ -68,8 +68,11 @@ TEST(FuseMoves, WithoutHardLinksEveryMoveIsRefusedAndNoFileIsLost) {
     m.root.WriteFile("backing/B/" + Name(serial), Picture("B" + std::to_string(serial)));
   }
   const Census before = TakeCensus(m.root.At("backing"));
-  auto first = std::async(std::launch::async, [&] { return RunOn(m.Mount(), {"D:\\A\\*.GIF", "/S:D:\\DEST\\"}, kSameNamedFiles); });
-  auto second = std::async(std::launch::async, [&] { return RunOn(m.Mount(), {"D:\\B\\*.GIF", "/S:D:\\DEST\\"}, kSameNamedFiles); });
+  const auto moveAll = [&](const std::string& folder) {
+    return RunOn(m.Mount(), {"D:\\" + folder + "\\*.GIF", "/S:D:\\DEST\\"}, kSameNamedFiles);
+  };
+  auto first = std::async(std::launch::async, moveAll, "A");
+  auto second = std::async(std::launch::async, moveAll, "B");
   for (const BinaryRun& run : {first.get(), second.get()}) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(ReportedNames(run.output).size(), static_cast<std::size_t>(kSameNamedFiles));
