@@ -173,7 +173,9 @@ int HostClose(int fd);
 // rename onto a name that cannot exist), and removed there only when it is
 // the file that was linked; a file saved under the old name meanwhile goes
 // back to it (a hard link that replaces nothing). Where the file system has
-// no hard links either, no move is safe: -EOPNOTSUPP, nothing done.
+// no hard links either, or shows the new name as another file than the old
+// one (it numbers names apart, so no file can be told from another), no
+// move is safe: -EOPNOTSUPP, nothing done (the new link is taken back).
 int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirectoryFd,
                         const char* toName);
 

@@ -408,6 +408,8 @@ int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirecto
   // A signal between the link and the removal would leave the file under
   // both names.
   const HeldSignals held;
+  struct stat before {};
+  if (fstatat(fromDirectoryFd, fromName, &before, AT_SYMLINK_NOFOLLOW) != 0) return Failed();
   if (linkat(fromDirectoryFd, fromName, toDirectoryFd, toName, 0) != 0) {
     // Without hard links only a check followed by a plain rename is left,
     // which can replace a file that appears meanwhile: refused.
@@ -415,6 +417,15 @@ int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirecto
   }
   struct stat moved {};
   if (fstatat(toDirectoryFd, toName, &moved, AT_SYMLINK_NOFOLLOW) != 0) return Failed();
+  // The new name must show the file the old one showed. It does not where
+  // the name was swapped just then, or where the file system numbers each
+  // name of a file apart (a FUSE driver that keeps no inode numbers): there
+  // no file can be told from another, so the link is taken back and the
+  // move refused.
+  if (!SameFile(moved, before)) {
+    RemoveOldName(toDirectoryFd, toName, moved);
+    return -EOPNOTSUPP;
+  }
   return RemoveOldName(fromDirectoryFd, fromName, moved);
 }
 

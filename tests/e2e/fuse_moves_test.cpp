@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -53,33 +54,44 @@ struct Mounted {
 constexpr int kSameNamedFiles = 150;
 
 // Two runs move files of the same names from two folders into one. Without
-// hard links no move is safe there: every move is refused and every file
-// stays, where the check-then-rename of old lost one of each pair it raced.
-TEST(FuseMoves, WithoutHardLinksEveryMoveIsRefusedAndNoFileIsLost) {
+// hard links, or where the file system numbers every name of a file apart
+// (so that no file can be told from another), no move is safe there: every
+// move is refused and every file stays, where the check-then-rename of old
+// lost one of each pair it raced.
+TEST(FuseMoves, WhereNoMoveIsSafeEveryMoveIsRefusedAndNoFileIsLost) {
   std::string why;
   if (!CanMountPassThrough(why)) GTEST_SKIP() << why;
-  const Mounted m(PassThroughLinks::Refused);
-  ASSERT_TRUE(m.fuse->mounted()) << m.fuse->error();
-  m.root.MakeDir("backing/A");
-  m.root.MakeDir("backing/B");
-  m.root.MakeDir("backing/DEST");
-  for (int serial = 0; serial < kSameNamedFiles; ++serial) {
-    m.root.WriteFile("backing/A/" + Name(serial), Picture("A" + std::to_string(serial)));
-    m.root.WriteFile("backing/B/" + Name(serial), Picture("B" + std::to_string(serial)));
+  for (const PassThroughLinks links : {PassThroughLinks::Refused, PassThroughLinks::KeptWithoutInodeNumbers}) {
+    SCOPED_TRACE(links == PassThroughLinks::Refused ? "no hard links" : "no inode numbers");
+    const Mounted m(links);
+    ASSERT_TRUE(m.fuse->mounted()) << m.fuse->error();
+    m.root.MakeDir("backing/A");
+    m.root.MakeDir("backing/B");
+    m.root.MakeDir("backing/DEST");
+    for (int serial = 0; serial < kSameNamedFiles; ++serial) {
+      m.root.WriteFile("backing/A/" + Name(serial), Picture("A" + std::to_string(serial)));
+      m.root.WriteFile("backing/B/" + Name(serial), Picture("B" + std::to_string(serial)));
+    }
+    const Census before = TakeCensus(m.root.At("backing"));
+    const auto moveAll = [&](const std::string& folder) {
+      return RunOn(m.Mount(), {"D:\\" + folder + "\\*.GIF", "/S:D:\\DEST\\"}, kSameNamedFiles);
+    };
+    auto first = std::async(std::launch::async, moveAll, "A");
+    auto second = std::async(std::launch::async, moveAll, "B");
+    for (const BinaryRun& run : {first.get(), second.get()}) {
+      EXPECT_EQ(run.exitCode, 0);
+      EXPECT_EQ(ReportedNames(run.output).size(), static_cast<std::size_t>(kSameNamedFiles));
+      // Refused (5), or, while the other run's link is there for a moment
+      // before it is taken back, a target that exists.
+      const std::vector<int> errors = ErrorNumbers(run.output);
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), 5), static_cast<std::ptrdiff_t>(errors.size()));
+      EXPECT_EQ(errors.size() + static_cast<std::size_t>(MoveLineCount(run.output)),
+                static_cast<std::size_t>(kSameNamedFiles))
+          << run.output.substr(0, 2000);
+    }
+    EXPECT_TRUE(NothingLostOrAdded(before, TakeCensus(m.root.At("backing")), {"DEST"}));
+    EXPECT_TRUE(m.root.List("backing/DEST").empty());
   }
-  const Census before = TakeCensus(m.root.At("backing"));
-  const auto moveAll = [&](const std::string& folder) {
-    return RunOn(m.Mount(), {"D:\\" + folder + "\\*.GIF", "/S:D:\\DEST\\"}, kSameNamedFiles);
-  };
-  auto first = std::async(std::launch::async, moveAll, "A");
-  auto second = std::async(std::launch::async, moveAll, "B");
-  for (const BinaryRun& run : {first.get(), second.get()}) {
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(ReportedNames(run.output).size(), static_cast<std::size_t>(kSameNamedFiles));
-    EXPECT_EQ(ErrorNumbers(run.output), std::vector<int>(kSameNamedFiles, 5)) << run.output.substr(0, 2000);
-  }
-  EXPECT_TRUE(NothingLostOrAdded(before, TakeCensus(m.root.At("backing")), {"DEST"}));
-  EXPECT_TRUE(m.root.List("backing/DEST").empty());
 }
 
 constexpr int kSavedFiles = 150;

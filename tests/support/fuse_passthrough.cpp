@@ -57,12 +57,10 @@ ScopedPassThrough::ScopedPassThrough(const std::string& source, const std::strin
   const std::string script = std::string(PRUVO_SOURCE_DIR) + "/tests/support/passthrough_fs.py";
   server_ = fork();
   if (server_ == 0) {
-    if (links == PassThroughLinks::Refused) {
-      execl(kPython, kPython, script.c_str(), source.c_str(), mountpoint.c_str(), "--no-links",
-            static_cast<char*>(nullptr));
-    } else {
-      execl(kPython, kPython, script.c_str(), source.c_str(), mountpoint.c_str(), static_cast<char*>(nullptr));
-    }
+    const char* option = links == PassThroughLinks::Refused                   ? "--no-links"
+                         : links == PassThroughLinks::KeptWithoutInodeNumbers ? "--no-inode-numbers"
+                                                                              : "";
+    execl(kPython, kPython, script.c_str(), source.c_str(), mountpoint.c_str(), option, static_cast<char*>(nullptr));
     _exit(127);
   }
   if (server_ < 0) {

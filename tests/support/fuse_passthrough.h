@@ -8,7 +8,11 @@
 
 #include <string>
 
-enum class PassThroughLinks { Kept, Refused };
+enum class PassThroughLinks {
+  Kept,
+  Refused,
+  KeptWithoutInodeNumbers,  // every name of a file shows a number of its own
+};
 
 // Whether a pass-through can be mounted here: /dev/fuse, fusermount and
 // python3 with fusepy. The packages fuse3 and python3-fusepy are installed

@@ -2,12 +2,14 @@
 """A FUSE pass-through of one directory, for the tests of moves on file
 systems that lack an atomic no-replace rename.
 
-Usage: passthrough_fs.py SOURCE MOUNTPOINT [--no-links]
+Usage: passthrough_fs.py SOURCE MOUNTPOINT [--no-links | --no-inode-numbers]
 
 Built on the high-level API of libfuse 2 (fusepy), which knows no rename
 flags: the kernel refuses renameat2 with RENAME_NOREPLACE on it (EINVAL), as
 on FUSE drivers and network file systems without them. With --no-links it
-refuses hard links too (EPERM), as a FAT image does."""
+refuses hard links too (EPERM), as a FAT image does. With --no-inode-numbers
+it keeps hard links but lets libfuse number every name apart, as drivers
+that do not pass inode numbers through do."""
 
 import errno
 import os
@@ -113,7 +115,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     links = "--no-links" not in sys.argv[3:]
-    fusepy.FUSE(PassThrough(sys.argv[1], links), sys.argv[2], foreground=True, use_ino=True)
+    inode_numbers = "--no-inode-numbers" not in sys.argv[3:]
+    fusepy.FUSE(PassThrough(sys.argv[1], links), sys.argv[2], foreground=True, use_ino=inode_numbers)
     return 0
 
 
