@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <span>
 
 #include "platform/dir_cache.h"
 #include "platform/dos_paths.h"
@@ -24,6 +25,9 @@ struct OpenSlot {
   // reading only, unless DOS granted writing only, and opened again for
   // writing at its first write.
   bool hostWritable = false;
+  // Locked against other holders (HostLockForWriting); from before the
+  // first read when the lock was taken at the open.
+  bool locked = false;
   // The first write's preparations are done: opened for writing, locked,
   // and the bytes read are still there.
   bool readyToWrite = false;
@@ -48,6 +52,7 @@ struct OpenSlot {
 
 std::array<OpenSlot, kLastFileNumber + 1> slots;  // slot 0 unused
 int slotsInUse = 0;
+FileUse fileUse = FileUse::ReadOnly;
 
 OpenSlot* SlotOf(std::int16_t number) {
   if (number < 1 || number > kLastFileNumber) return nullptr;
@@ -139,9 +144,13 @@ DosFailure PrepareForWriting(OpenSlot& slot) {
       return failure;
     }
   }
-  const int locked = HostLockForWriting(fd);
-  DosFailure failure = locked != 0 ? DosFailureOfErrno(-locked) : kDosSuccess;
-  if (!IsFailure(failure) && !StillAsRead(slot, fd)) failure = kLockedByAnother;
+  // A read that the lock did not cover must still hold.
+  DosFailure failure = kDosSuccess;
+  if (!slot.locked) {
+    const int locked = HostLockForWriting(fd);
+    if (locked != 0) failure = DosFailureOfErrno(-locked);
+    if (!IsFailure(failure) && !StillAsRead(slot, fd)) failure = kLockedByAnother;
+  }
   if (fd != slot.fd) {
     if (IsFailure(failure)) {
       HostClose(fd);
@@ -152,6 +161,7 @@ DosFailure PrepareForWriting(OpenSlot& slot) {
     slot.hostWritable = true;
   }
   if (IsFailure(failure)) return failure;
+  slot.locked = true;
   slot.readyToWrite = true;
   return kDosSuccess;
 }
@@ -160,18 +170,25 @@ DosFailure PrepareForWriting(OpenSlot& slot) {
 // without a second look (the open cannot wait on whatever may have taken
 // its place, and the descriptor is confirmed before it is written); a link,
 // which that open refuses, and a file named alone, looked at first
-// (HostOpenCheckedAt). `delivered` is cleared when the look was needed, and
-// `info` then receives what was looked at.
+// (HostOpenCheckedAt), which follows a link only to read. `delivered` is
+// cleared when the look was needed, and `info` then receives what was
+// looked at; a link met by an open for writing answers -ELOOP with
+// `info.link` set.
 int OpenOnHost(int directoryFd, const char* name, HostAccess access, bool& delivered, HostFileInfo& info) {
   if (delivered) {
     const int fd = HostOpenFoundAt(directoryFd, name, access);
     if (fd != -ELOOP) return fd;
     delivered = false;
   }
-  return HostOpenCheckedAt(directoryFd, name, access, info, HostLinks::Follow);
+  const HostLinks links = access == HostAccess::ReadOnly ? HostLinks::Follow : HostLinks::Refuse;
+  const int fd = HostOpenCheckedAt(directoryFd, name, access, info, links);
+  if (fd == -ELOOP && links == HostLinks::Refuse) info.link = true;
+  return fd;
 }
 
 }  // namespace
+
+void DosDeclareFileUse(FileUse use) { fileUse = use; }
 
 std::int16_t LowestFreeFileNumber() {
   for (std::int16_t number = 1; number <= kLastFileNumber; ++number) {
@@ -207,35 +224,50 @@ DosFailure DosOpen(const Bytes& path, std::int16_t number) {
     if (info.kind != HostKind::Regular) return DosError(kDosFileNotFound);
   }
 
-  // The host opens the file for reading only, whatever DOS grants, so that
-  // a pass that does not write leaves the file as a reader would; the first
-  // write opens it again for writing (PrepareForWriting). A file that may
-  // not be read is opened for writing only, as DOS falls back to, except
-  // through a link, which is never opened for writing.
+  // DOS asks for reading and writing, then writing only, then reading only.
+  // The host is asked for writing only when the program means to write
+  // (DosDeclareFileUse) and the file just found may be written; otherwise
+  // for reading first, and the first write opens it again for writing
+  // (PrepareForWriting). A file that may not be read is opened for writing
+  // only, as DOS falls back to, except through a link, which is never
+  // opened for writing. Either way the answers are those of DOS's order.
+  const bool writeFirst = fileUse == FileUse::ReadAndWriteBack && delivered && info.writable;
+  static constexpr std::array kWriteFirst{HostAccess::ReadWrite, HostAccess::WriteOnly, HostAccess::ReadOnly};
+  static constexpr std::array kReadFirst{HostAccess::ReadOnly, HostAccess::WriteOnly};
+  const std::span<const HostAccess> order = writeFirst ? std::span<const HostAccess>(kWriteFirst) : kReadFirst;
   HostAccess access = HostAccess::ReadOnly;
-  int fd = OpenOnHost(directoryFd, name, access, delivered, info);
-  if (fd == -EISDIR) {
-    if (entry.kind == HostKind::Unresolved) entry.kind = HostKind::Directory;
-    return DosError(kDosAccessDenied);
-  }
-  if (fd < 0) {
-    const DosFailure refusal = DosFailureOfErrno(-fd);
-    if (!FallsBack(refusal) || !info.writable || info.link) return refusal;
-    access = HostAccess::WriteOnly;
+  int fd = -EACCES;
+  DosFailure refusal = DosError(kDosAccessDenied);
+  bool refused = false;
+  for (const HostAccess asked : order) {
+    access = asked;
+    if (access != HostAccess::ReadOnly && (!info.writable || info.link)) continue;
     fd = OpenOnHost(directoryFd, name, access, delivered, info);
-    if (fd < 0) {
-      const DosFailure failure = DosFailureOfErrno(-fd);
-      return FallsBack(failure) ? refusal : failure;
+    if (fd >= 0) break;
+    if (fd == -EISDIR) {
+      if (entry.kind == HostKind::Unresolved) entry.kind = HostKind::Directory;
+      return DosError(kDosAccessDenied);
     }
+    // A link met by an open for writing is opened for reading only.
+    if (fd == -ELOOP && info.link && access != HostAccess::ReadOnly) continue;
+    const DosFailure failure = DosFailureOfErrno(-fd);
+    if (!FallsBack(failure)) return failure;
+    // All refused: the refusal of the open for reading, as DOS's last.
+    if (!refused || access == HostAccess::ReadOnly) refusal = failure;
+    refused = true;
   }
+  if (fd < 0) return refusal;
   if (entry.kind == HostKind::Unresolved) entry.kind = HostKind::Regular;
   OpenSlot& slot = slots[static_cast<std::size_t>(number)];
   slot = OpenSlot{};
   slot.inUse = true;
   ++slotsInUse;
   slot.fd = fd;
-  slot.hostWritable = access == HostAccess::WriteOnly;
+  slot.hostWritable = access != HostAccess::ReadOnly;
   slot.access = access == HostAccess::WriteOnly ? access : info.writable ? HostAccess::ReadWrite : HostAccess::ReadOnly;
+  // Locked before the first read when the pass is to write the file back:
+  // the read and the write-back then cover one span of the lock.
+  slot.locked = fileUse == FileUse::ReadAndWriteBack && slot.hostWritable && HostLockForWriting(fd) == 0;
   // A file without write bits refuses as DOS refuses a read-only file; a
   // link refuses every write.
   slot.writeRefusal = DosError(kDosAccessDenied);

@@ -47,34 +47,30 @@ DosFailure CheckSource(TableId directory, DirEntry& entry) {
   return info.kind == HostKind::Regular ? kDosSuccess : DosError(kDosFileNotFound);
 }
 
-// What the name holds itself, just before it is moved: a regular file, or
-// a link that still leads to its file from the target directory (one whose
-// text is an absolute path, or any link that stays in its directory). A
-// directory or anything else put there since is not moved; `held`
-// receives what was seen, for the check after the move.
-DosFailure CheckObject(int fromFd, const char* name, bool sameDirectory, HostFileInfo& held) {
-  const int result = HostStatNoFollowAt(fromFd, name, held);
-  if (result != 0) return DosFailureOfErrno(-result);
-  if (held.kind == HostKind::Directory) return DosError(kDosAccessDenied);
-  if (!held.link) return held.kind == HostKind::Regular ? kDosSuccess : DosError(kDosFileNotFound);
-  if (sameDirectory) return kDosSuccess;
-  std::string text;
-  if (HostReadLinkAt(fromFd, name, text) != 0 || text.empty() || text[0] != '/') {
-    return DosFailure{kDosAccessDenied, kDosLinkNotMoved};
-  }
-  return kDosSuccess;
-}
-
-// After the move: the target name must hold what was checked. Whatever
-// else was moved (swapped in between the check and the rename) goes back
-// where it was, and the move answers as for a file that went away.
-DosFailure CheckMoved(int fromFd, const char* fromName, int toFd, const char* toName, const HostFileInfo& held) {
+// What the rename moved, looked at on the object at its new name: a
+// regular file, or a link that still leads to its file from there (one
+// whose text is an absolute path, or any link that stayed in its
+// directory). Anything else (a directory or a FIFO put under the name just
+// before the rename, a relative link moved away from its file) goes back
+// where it was: a directory answers 5, a link kDosLinkNotMoved, anything
+// else 2, as a file that went away.
+DosFailure CheckMoved(int fromFd, const char* fromName, int toFd, const char* toName, bool sameDirectory) {
   HostFileInfo moved;
-  if (HostStatNoFollowAt(toFd, toName, moved) == 0 && moved.device == held.device && moved.inode == held.inode) {
-    return kDosSuccess;
+  DosFailure failure = DosError(kDosFileNotFound);
+  if (HostStatNoFollowAt(toFd, toName, moved) == 0) {
+    if (moved.kind == HostKind::Regular) return kDosSuccess;
+    if (moved.link) {
+      std::string text;
+      if (sameDirectory || (HostReadLinkAt(toFd, toName, text) == 0 && !text.empty() && text[0] == '/')) {
+        return kDosSuccess;
+      }
+      failure = DosFailure{kDosAccessDenied, kDosLinkNotMoved};
+    } else if (moved.kind == HostKind::Directory) {
+      failure = DosError(kDosAccessDenied);
+    }
   }
   HostRenameNoReplace(toFd, toName, fromFd, fromName);
-  return DosError(kDosFileNotFound);
+  return failure;
 }
 
 // The target exists when the name, as the program gave it, reaches an
@@ -115,12 +111,9 @@ DosFailure DosRename(const Bytes& from, const Bytes& to) {
   if (fromFd < 0) return DosFailureOfErrno(-fromFd, PathStep::OnTheWay);
   const int toFd = DirectoryFd(target.directory);
   if (toFd < 0) return DosFailureOfErrno(-toFd, PathStep::OnTheWay);
-  HostFileInfo held;
-  failure = CheckObject(fromFd, sourceName.c_str(), target.directory == source.directory, held);
-  if (IsFailure(failure)) return failure;
   const int result = HostRenameNoReplace(fromFd, sourceName.c_str(), toFd, targetName.c_str());
   if (result != 0) return DosFailureOfErrno(-result);
-  failure = CheckMoved(fromFd, sourceName.c_str(), toFd, targetName.c_str(), held);
+  failure = CheckMoved(fromFd, sourceName.c_str(), toFd, targetName.c_str(), target.directory == source.directory);
   if (IsFailure(failure)) return failure;
 
   MarkGone(TableOf(source.directory), id);

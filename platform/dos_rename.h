@@ -30,12 +30,11 @@
 // does not exist. A symbolic link is moved as the link it is, and only
 // where it then still leads to its file: a link whose text is a relative
 // path moves only within its directory, else 5 with the extended code
-// kDosLinkNotMoved. What the source name holds is looked at just before
-// the rename (a directory put there since answers 5, anything else but a
-// regular file or a link 2), and after it the target must hold that:
-// anything else that the rename took meanwhile goes back, and the answer
-// is 2. A host without a safe no-replace move (HostRenameNoReplace) answers
-// 1. A fault planted at FaultPoint::Rename fails the rename
+// kDosLinkNotMoved. What the rename moved is looked at on the object at its
+// new name, and anything but a regular file or such a link goes back (a
+// directory put under the name just before the rename answers 5, a FIFO or
+// the like 2). A host without a safe no-replace move (HostRenameNoReplace)
+// answers 1. A fault planted at FaultPoint::Rename fails the rename
 // with its code before anything else is done. On success both directories'
 // tables are updated in place.
 DosFailure DosRename(const Bytes& from, const Bytes& to);

@@ -1,5 +1,7 @@
 #include "scan/program_state.h"
 
+#include "platform/file_services.h"
+
 Bytes FindData;
 Bytes ReportTemplate;
 Bytes SearchSpec;
@@ -44,6 +46,7 @@ void ResetProgramState() {
   DestMcga.clear();
   DestSvga.clear();
   UpdateStamp = false;
+  DeclareFileUse(FileUse::ReadOnly);
   PathPrefix.clear();
   GifHeader = GifHeaderRecord{};
   FindResult = 0;

@@ -3,6 +3,7 @@
 #include "doskit/doskit.h"
 #include "platform/address_space.h"
 #include "platform/console.h"
+#include "platform/file_services.h"
 #include "platform/process.h"
 #include "scan/center.h"
 #include "scan/error_trap.h"
@@ -87,6 +88,9 @@ Unit RunStartUnit(Unit unit) {
       return TailHolds("/U") ? Unit::SetUpdate : Unit::TakePathPrefix;
     case Unit::SetUpdate:
       UpdateStamp = true;
+      // Files are then opened for writing at once, which costs less than
+      // opening each again at its write-back.
+      DeclareFileUse(FileUse::ReadAndWriteBack);
       return Unit::TakePathPrefix;
     case Unit::TakePathPrefix:
       GetPathPrefix(SearchSpec, PathPrefix);

@@ -1,7 +1,8 @@
 // A name swapped by another process between the search that found it and
-// the open or the move: what is opened or moved is looked at on the object
-// itself first, so no FIFO is opened (its blocked writer stays blocked) and
-// no directory is moved.
+// the open or the move: what is opened is looked at on the object itself
+// first, so no FIFO is opened (its blocked writer stays blocked), and what
+// is moved is looked at on the object at its new name, so a directory goes
+// back where it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -90,7 +91,7 @@ TEST_F(SwappedNames, ANameSwappedForALinkToAFifoIsNeverOpened) {
   }
 }
 
-TEST_F(SwappedNames, ANameSwappedForADirectoryIsNeverMoved) {
+TEST_F(SwappedNames, ANameSwappedForADirectoryStaysWhereItWas) {
   dir.WriteFile("PICS/A.GIF", "GIF89a");
   TransferArea area;
   ASSERT_EQ(FindFirstIn(area, "D:\\PICS\\A.GIF"), 0);
