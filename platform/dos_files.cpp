@@ -181,9 +181,7 @@ int OpenOnHost(int directoryFd, const char* name, HostAccess access, bool& deliv
     delivered = false;
   }
   const HostLinks links = access == HostAccess::ReadOnly ? HostLinks::Follow : HostLinks::Refuse;
-  const int fd = HostOpenCheckedAt(directoryFd, name, access, info, links);
-  if (fd == -ELOOP && links == HostLinks::Refuse) info.link = true;
-  return fd;
+  return HostOpenCheckedAt(directoryFd, name, access, info, links);
 }
 
 }  // namespace

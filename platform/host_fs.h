@@ -125,7 +125,7 @@ int HostOpenFoundAt(int directoryFd, const char* name, HostAccess access);
 // descriptor, so that what is opened is what was looked at. A directory
 // answers -EISDIR, anything else but a regular file -ENOENT, a link with
 // HostLinks::Refuse -ELOOP, all unopened. `info` receives what was looked
-// at, with `link` set when a link was followed. Without /proc the regular
+// at, with `link` set when the name was a link (followed or refused). Without /proc the regular
 // file is opened by name, refusing links, and must be the same file.
 int HostOpenCheckedAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info,
                       HostLinks links);

@@ -266,6 +266,7 @@ int HostOpenCheckedAt(int directoryFd, const char* name, HostAccess access, Host
     return error;
   }
   const bool link = S_ISLNK(status.st_mode);
+  info.link = link;
   if (link) {
     close(pathFd);
     if (links == HostLinks::Refuse) return -ELOOP;
