@@ -21,6 +21,8 @@ void CheckTransfer(std::int16_t fileNumber, std::int32_t position, std::int32_t 
 
 }  // namespace
 
+void DeclareFileUse(FileUse use) { DosDeclareFileUse(use); }
+
 std::int16_t FreeFileNumber() { return LowestFreeFileNumber(); }
 
 void OpenFile(const Bytes& path, std::int16_t fileNumber) {

@@ -9,6 +9,11 @@
 #include <cstdint>
 
 #include "platform/base/bytes.h"
+#include "platform/dosfs/dos_files.h"
+
+// Tells how the program uses the files it opens (FileUse): how the host is
+// asked, never what DOS answers. Cannot fail.
+void DeclareFileUse(FileUse use);
 
 // The lowest file number (from 1) that no open file holds. Cannot fail.
 std::int16_t FreeFileNumber();

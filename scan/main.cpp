@@ -10,6 +10,7 @@
 #include "scan/program_run.h"
 
 int main(int argc, char** argv) {
+  OpenStandardStreams();
   const LinuxFlag flag = LinuxFlagOf(argc, argv);
   if (flag == LinuxFlag::Version) {
     PrintVersionLine();

@@ -3,6 +3,7 @@
 #include "doskit/doskit.h"
 
 #include "scan/run_tally.h"
+#include "platform/file_services.h"
 
 Bytes FindData;
 Bytes ReportTemplate;
@@ -51,6 +52,7 @@ void ResetProgramState() {
   DestMcga.clear();
   DestSvga.clear();
   UpdateStamp = false;
+  DeclareFileUse(FileUse::ReadOnly);
   PathPrefix.clear();
   GifHeader = GifHeaderRecord{};
   FindResult = 0;

@@ -4,6 +4,7 @@
 #include "platform/int21/address_space.h"
 #include "platform/console/console.h"
 #include "platform/base/environment.h"
+#include "platform/file_services.h"
 #include "scan/center.h"
 #include "scan/command_hints.h"
 #include "scan/error_trap.h"
@@ -88,6 +89,9 @@ Unit RunStartUnit(Unit unit) {
       return TailHolds("/U") ? Unit::SetUpdate : Unit::TakePathPrefix;
     case Unit::SetUpdate:
       UpdateStamp = true;
+      // Files are then opened for writing at once, which costs less than
+      // opening each again at its write-back.
+      DeclareFileUse(FileUse::ReadAndWriteBack);
       return Unit::TakePathPrefix;
     case Unit::TakePathPrefix:
       GetPathPrefix(SearchSpec, PathPrefix);

@@ -1,5 +1,6 @@
 #include "platform/base/environment.h"
 
+#include <cstdlib>
 #include <string_view>
 
 

@@ -1,5 +1,5 @@
 #include "platform/console/console.h"
-#include "platform/console/terminal_render.h"
+
 
 #include <poll.h>
 #include <signal.h>
@@ -10,9 +10,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/base/run_time_error.h"
+#include "platform/console/terminal_render.h"
+#include "platform/host/host_fs.h"
 
 namespace {
 
@@ -342,3 +345,9 @@ void ConsoleWriteHeldBeforeStop() {
 }
 
 const std::string& ConsoleCaptured() { return console.captured; }
+
+void OpenStandardStreams() {
+  // Where not even /dev/null can be opened, a scan could write its report
+  // into a picture: the program ends at once, as at its normal end.
+  if (HostOpenStandardDescriptors() != 0) std::exit(0);
+}

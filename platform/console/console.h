@@ -37,6 +37,13 @@ inline constexpr int kScreenHeight = 25;
 // Where the console writes. Normally standard output; tests capture it.
 enum class ConsoleSink { StandardOutput, Capture };
 
+// Opens each of the standard descriptors 0, 1 and 2 that is closed on
+// /dev/null, before anything else is opened: otherwise the first file the
+// program opened would take the number of a standard stream, and the
+// console's output would be written into it. The first call of the entry;
+// where not even /dev/null can be opened, the program ends there, exit code 0.
+void OpenStandardStreams();
+
 // Sets up the console for standard output (terminal or not), or for capture
 // into a text that ConsoleCaptured returns; the cursor goes to column 1.
 void ConsoleStart(ConsoleSink sink = ConsoleSink::StandardOutput);

@@ -1,7 +1,9 @@
 #include "platform/dosfs/dos_files.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <span>
 
 #include "platform/dosfs/tables/dir_cache.h"
 #include "platform/dosfs/dos_paths.h"
@@ -11,10 +13,25 @@
 
 namespace {
 
+// How many bytes of a read a file number keeps, to tell at its first write
+// whether the file still holds what was read.
+constexpr std::size_t kRememberedBytes = 16;
+
 struct OpenSlot {
   bool inUse = false;
   int fd = -1;  // -1 once a failed close has released it
-  HostAccess access = HostAccess::ReadOnly;
+  HostAccess access = HostAccess::ReadOnly;  // as DOS granted it
+  // The descriptor itself may write: a file is opened on the host for
+  // reading only, unless DOS granted writing only, and opened again for
+  // writing at its first write.
+  bool hostWritable = false;
+  // Locked against other holders (HostLockForWriting); from before the
+  // first read when the lock was taken at the open.
+  bool locked = false;
+  // The first write's preparations are done: opened for writing, locked,
+  // and the bytes read are still there.
+  bool readyToWrite = false;
+  bool link = false;  // reached through a symbolic link: never written
   bool written = false;
   DosFailure writeRefusal;  // why a file open for reading only may not be written
   std::uint64_t device = 0;
@@ -24,10 +41,18 @@ struct OpenSlot {
   // Whether the descriptor itself was seen to be a regular file; one opened
   // as the search found it is, before the first write.
   bool confirmed = false;
+  // Where the name is, for opening the file again where /proc is missing.
+  TableId directory = kNoTable;
+  std::uint32_t entry = kNoEntry;
+  // The latest read before the first write: where, how many bytes, which.
+  std::int64_t readOffset = 0;
+  std::size_t readCount = 0;
+  std::array<char, kRememberedBytes> readBytes{};
 };
 
 std::array<OpenSlot, kLastFileNumber + 1> slots;  // slot 0 unused
 int slotsInUse = 0;
+FileUse fileUse = FileUse::ReadOnly;
 
 OpenSlot* SlotOf(std::int16_t number) {
   if (number < 1 || number > kLastFileNumber) return nullptr;
@@ -76,7 +101,92 @@ DosFailure ConfirmForWriting(OpenSlot& slot) {
   return kDosSuccess;
 }
 
+constexpr DosFailure kLockedByAnother{kDosAccessDenied, kDosLockViolation};
+
+// Whether the file still holds, where this number last read, the bytes it
+// read then: a write through the number must not undo a change that another
+// program made in between.
+bool StillAsRead(const OpenSlot& slot, int fd) {
+  if (slot.readCount == 0) return true;
+  std::array<char, kRememberedBytes> now{};
+  const HostTransfer transfer = HostReadAt(fd, now.data(), slot.readCount, slot.readOffset);
+  return transfer.error == 0 && static_cast<std::size_t>(transfer.count) == slot.readCount &&
+         std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(slot.readCount), slot.readBytes.begin());
+}
+
+// The first write through a number that DOS granted writing: the file is
+// opened again for writing (the very file, not its name), which the host
+// may refuse as it would have refused the open, and then the refusal
+// stands as for a file opened for reading only; it is locked against every
+// other holder for the rest of its time open; and it must still hold what
+// was read through the number. A file another program holds locked, or
+// changed since the read, is not written: a lock violation.
+DosFailure PrepareForWriting(OpenSlot& slot) {
+  if (slot.readyToWrite) return kDosSuccess;
+  const DosFailure unconfirmed = ConfirmForWriting(slot);
+  if (IsFailure(unconfirmed)) return unconfirmed;
+  if (slot.access == HostAccess::ReadOnly) return slot.writeRefusal;
+  int fd = slot.fd;
+  if (!slot.hostWritable) {
+    // The name serves only where /proc is missing.
+    const int directoryFd = slot.directory != kNoTable ? DirectoryFd(slot.directory) : -1;
+    const char* name = nullptr;
+    if (directoryFd >= 0 && slot.entry < TableOf(slot.directory).entries.size()) {
+      name = HostNameOf(TableOf(slot.directory), TableOf(slot.directory).entries[slot.entry]);
+    }
+    fd = HostReopen(slot.fd, directoryFd, name, HostAccess::ReadWrite);
+    if (fd < 0) {
+      const DosFailure failure = DosFailureOfErrno(-fd);
+      if (FallsBack(failure)) {
+        slot.access = HostAccess::ReadOnly;
+        slot.writeRefusal = failure;
+      }
+      return failure;
+    }
+  }
+  // A read that the lock did not cover must still hold.
+  DosFailure failure = kDosSuccess;
+  if (!slot.locked) {
+    const int locked = HostLockForWriting(fd);
+    if (locked != 0) failure = DosFailureOfErrno(-locked);
+    if (!IsFailure(failure) && !StillAsRead(slot, fd)) failure = kLockedByAnother;
+  }
+  if (fd != slot.fd) {
+    if (IsFailure(failure)) {
+      HostClose(fd);
+      return failure;
+    }
+    HostClose(slot.fd);
+    slot.fd = fd;
+    slot.hostWritable = true;
+  }
+  if (IsFailure(failure)) return failure;
+  slot.locked = true;
+  slot.readyToWrite = true;
+  return kDosSuccess;
+}
+
+// Opens `name` for `access` on the host: a file the search has just found
+// without a second look (the open cannot wait on whatever may have taken
+// its place, and the descriptor is confirmed before it is written); a link,
+// which that open refuses, and a file named alone, looked at first
+// (HostOpenCheckedAt), which follows a link only to read. `delivered` is
+// cleared when the look was needed, and `info` then receives what was
+// looked at; a link met by an open for writing answers -ELOOP with
+// `info.link` set.
+int OpenOnHost(int directoryFd, const char* name, HostAccess access, bool& delivered, HostFileInfo& info) {
+  if (delivered) {
+    const int fd = HostOpenFoundAt(directoryFd, name, access);
+    if (fd != -ELOOP) return fd;
+    delivered = false;
+  }
+  const HostLinks links = access == HostAccess::ReadOnly ? HostLinks::Follow : HostLinks::Refuse;
+  return HostOpenCheckedAt(directoryFd, name, access, info, links);
+}
+
 }  // namespace
+
+void DosDeclareFileUse(FileUse use) { fileUse = use; }
 
 std::int16_t LowestFreeFileNumber() {
   for (std::int16_t number = 1; number <= kLastFileNumber; ++number) {
@@ -101,55 +211,73 @@ DosFailure DosOpen(const Bytes& path, std::int16_t number) {
   const int directoryFd = DirectoryFd(resolved.directory);
   if (directoryFd < 0) return DosFailureOfErrno(-directoryFd, PathStep::OnTheWay);
   const char* name = HostNameOf(table, entry);
-  // What the file is, before the open: as the search that has just
-  // delivered it saw it, or asked here, so that open(2) is never asked to
-  // open a FIFO or a device by name.
+  // What the file is: as the search that has just delivered it saw it, or
+  // as the open looks at it before it opens it, so that no FIFO or device
+  // is ever opened.
   HostFileInfo info;
   bool delivered = TakeDelivered(resolved.directory, id, info);
-  if (!delivered) {
-    const int statResult = HostStatAt(directoryFd, name, info);
-    if (statResult != 0) return DosFailureOfErrno(-statResult);
+  if (delivered) {
+    if (entry.kind == HostKind::Unresolved) entry.kind = info.kind;
+    if (info.kind == HostKind::Directory) return DosError(kDosAccessDenied);
+    if (info.kind != HostKind::Regular) return DosError(kDosFileNotFound);
   }
-  if (entry.kind == HostKind::Unresolved) entry.kind = info.kind;
-  if (info.kind == HostKind::Directory) return DosError(kDosAccessDenied);
-  if (info.kind != HostKind::Regular) return DosError(kDosFileNotFound);
 
+  // DOS asks for reading and writing, then writing only, then reading only.
+  // The host is asked for writing only when the program means to write
+  // (DosDeclareFileUse) and the file just found may be written; otherwise
+  // for reading first, and the first write opens it again for writing
+  // (PrepareForWriting). A file that may not be read is opened for writing
+  // only, as DOS falls back to, except through a link, which is never
+  // opened for writing. Either way the answers are those of DOS's order.
+  const bool writeFirst = fileUse == FileUse::ReadAndWriteBack && delivered && info.writable;
+  static constexpr std::array kWriteFirst{HostAccess::ReadWrite, HostAccess::WriteOnly, HostAccess::ReadOnly};
+  static constexpr std::array kReadFirst{HostAccess::ReadOnly, HostAccess::WriteOnly};
+  const std::span<const HostAccess> order = writeFirst ? std::span<const HostAccess>(kWriteFirst) : kReadFirst;
+  HostAccess access = HostAccess::ReadOnly;
+  int fd = -EACCES;
   DosFailure refusal = DosError(kDosAccessDenied);
-  for (const HostAccess access : {HostAccess::ReadWrite, HostAccess::WriteOnly, HostAccess::ReadOnly}) {
-    if (access != HostAccess::ReadOnly && !info.writable) continue;
-    HostFileInfo opened = info;
-    // A file the search has just found is opened without a second look:
-    // the open cannot wait on whatever may have taken its place, and the
-    // descriptor is confirmed before it is written (ConfirmForWriting). A
-    // link, which the open then refuses, is opened and looked at as any
-    // file named alone.
-    int fd = delivered ? HostOpenFoundAt(directoryFd, name, access) : -ELOOP;
-    if (fd == -ELOOP) {
-      delivered = false;
-      fd = HostOpenFileAt(directoryFd, name, access, opened);
+  bool refused = false;
+  for (const HostAccess asked : order) {
+    access = asked;
+    if (access != HostAccess::ReadOnly && (!info.writable || info.link)) continue;
+    fd = OpenOnHost(directoryFd, name, access, delivered, info);
+    if (fd >= 0) break;
+    if (fd == -EISDIR) {
+      if (entry.kind == HostKind::Unresolved) entry.kind = HostKind::Directory;
+      return DosError(kDosAccessDenied);
     }
-    if (fd >= 0) {
-      OpenSlot& slot = slots[static_cast<std::size_t>(number)];
-      slot = OpenSlot{};
-      slot.inUse = true;
-      ++slotsInUse;
-      slot.fd = fd;
-      slot.access = access;
-      slot.writeRefusal = refusal;
-      slot.device = opened.device;
-      slot.inode = opened.inode;
-      slot.openedSeconds = opened.modifiedSeconds;
-      slot.openedNanoseconds = opened.modifiedNanoseconds;
-      slot.confirmed = !delivered;
-      return kDosSuccess;
-    }
-    // A directory put in the file's place is refused as DOS refuses one.
-    if (fd == -EISDIR) return DosError(kDosAccessDenied);
+    // A link met by an open for writing is opened for reading only.
+    if (fd == -ELOOP && info.link && access != HostAccess::ReadOnly) continue;
     const DosFailure failure = DosFailureOfErrno(-fd);
-    if (access == HostAccess::ReadOnly || !FallsBack(failure)) return failure;
-    refusal = failure;
+    if (!FallsBack(failure)) return failure;
+    // All refused: the refusal of the open for reading, as DOS's last.
+    if (!refused || access == HostAccess::ReadOnly) refusal = failure;
+    refused = true;
   }
-  return refusal;
+  if (fd < 0) return refusal;
+  if (entry.kind == HostKind::Unresolved) entry.kind = HostKind::Regular;
+  OpenSlot& slot = slots[static_cast<std::size_t>(number)];
+  slot = OpenSlot{};
+  slot.inUse = true;
+  ++slotsInUse;
+  slot.fd = fd;
+  slot.hostWritable = access != HostAccess::ReadOnly;
+  slot.access = access == HostAccess::WriteOnly ? access : info.writable ? HostAccess::ReadWrite : HostAccess::ReadOnly;
+  // Locked before the first read when the pass is to write the file back:
+  // the read and the write-back then cover one span of the lock.
+  slot.locked = fileUse == FileUse::ReadAndWriteBack && slot.hostWritable && HostLockForWriting(fd) == 0;
+  // A file without write bits refuses as DOS refuses a read-only file; a
+  // link refuses every write.
+  slot.writeRefusal = DosError(kDosAccessDenied);
+  slot.link = info.link;
+  slot.device = info.device;
+  slot.inode = info.inode;
+  slot.openedSeconds = info.modifiedSeconds;
+  slot.openedNanoseconds = info.modifiedNanoseconds;
+  slot.confirmed = !delivered;
+  slot.directory = resolved.directory;
+  slot.entry = id;
+  return kDosSuccess;
 }
 
 DosFailure DosRead(std::int16_t number, std::int64_t offset, char* buffer, std::uint32_t count,
@@ -161,6 +289,11 @@ DosFailure DosRead(std::int16_t number, std::int64_t offset, char* buffer, std::
   if (slot->access == HostAccess::WriteOnly) return DosError(kDosAccessDenied);
   const HostTransfer transfer = HostReadAt(slot->fd, buffer, count, offset);
   read = static_cast<std::uint32_t>(transfer.count);
+  if (!slot->readyToWrite) {
+    slot->readOffset = offset;
+    slot->readCount = transfer.error != 0 ? 0 : std::min(static_cast<std::size_t>(read), kRememberedBytes);
+    std::copy_n(buffer, slot->readCount, slot->readBytes.begin());
+  }
   return transfer.error != 0 ? DosFailureOfErrno(transfer.error) : kDosSuccess;
 }
 
@@ -174,11 +307,10 @@ DosFailure DosWrite(std::int16_t number, std::int64_t offset, const char* buffer
     if (PlantedDosCode(FaultPoint::Write) != 0) return Planted(FaultPoint::Write);
     wanted = count / 2;
   }
-  if (slot->access != HostAccess::ReadOnly) {
-    const DosFailure unconfirmed = ConfirmForWriting(*slot);
-    if (IsFailure(unconfirmed)) return unconfirmed;
-  }
   if (slot->access == HostAccess::ReadOnly) return slot->writeRefusal;
+  if (slot->link) return DosError(kDosAccessDenied);
+  const DosFailure unprepared = PrepareForWriting(*slot);
+  if (IsFailure(unprepared)) return unprepared;
   const HostTransfer transfer = HostWriteAt(slot->fd, buffer, wanted, offset);
   written = static_cast<std::uint32_t>(transfer.count);
   // Written: every byte asked for went in (a write of nothing included). A

@@ -16,6 +16,17 @@
 
 inline constexpr std::int16_t kLastFileNumber = 255;
 
+// What the program means to do with the files it opens. It changes nothing
+// that DOS answers, only how the host is asked: with ReadOnly (the start)
+// every file is opened for reading only on the host, and opened again for
+// writing at its first write (watchers see a file read, not written); with
+// ReadAndWriteBack a file that DOS grants writing is opened for writing on
+// the host at once and locked against every other holder from before its
+// first read to its close (HostLockForWriting), as the one open costs less.
+enum class FileUse { ReadOnly, ReadAndWriteBack };
+
+void DosDeclareFileUse(FileUse use);
+
 // The lowest number from 1 that no open file holds; kLastFileNumber + 1
 // when all are held.
 std::int16_t LowestFreeFileNumber();
@@ -34,7 +45,8 @@ bool FileNumberInUse(std::int16_t number);
 // file is never opened on the host. Other codes: 3 for a missing directory,
 // 15 for a drive that does not exist, kDosInvalidName for a bad name, and
 // for all three opens refused the last refusal, whose extended code tells a
-// sharing or lock violation.
+// sharing or lock violation. Through a symbolic link a file is only ever
+// opened for reading on the host.
 DosFailure DosOpen(const Bytes& path, std::int16_t number);
 
 // Reads up to `count` bytes at byte `offset` (0 is the first byte); `read`
@@ -46,7 +58,13 @@ DosFailure DosRead(std::int16_t number, std::int64_t offset, char* buffer, std::
 // Writes `count` bytes at byte `offset`; `written` receives how many. A disk
 // that cannot take them all gives a short count and no failure. 6 when the
 // number is not open; for a file opened for reading only, 5 (or 19 when it
-// was the disk's write protection that refused the writing opens).
+// was the disk's write protection that refused the writing opens); 5 for a
+// file reached through a symbolic link, which is never written. The first
+// write locks the file (HostLockForWriting) unless that was done at the
+// open; a file that another program holds locked, or whose bytes at the
+// last read through this number have changed since when that read was not
+// under the lock, is not written: 5 with the extended code 33 (a lock
+// violation).
 DosFailure DosWrite(std::int16_t number, std::int64_t offset, const char* buffer, std::uint32_t count,
                     std::uint32_t& written);
 

@@ -47,6 +47,32 @@ DosFailure CheckSource(TableId directory, DirEntry& entry) {
   return info.kind == HostKind::Regular ? kDosSuccess : DosError(kDosFileNotFound);
 }
 
+// What the rename moved, looked at on the object at its new name: a
+// regular file, or a link that still leads to its file from there (one
+// whose text is an absolute path, or any link that stayed in its
+// directory). Anything else (a directory or a FIFO put under the name just
+// before the rename, a relative link moved away from its file) goes back
+// where it was: a directory answers 5, a link kDosLinkNotMoved, anything
+// else 2, as a file that went away.
+DosFailure CheckMoved(int fromFd, const char* fromName, int toFd, const char* toName, bool sameDirectory) {
+  HostFileInfo moved;
+  DosFailure failure = DosError(kDosFileNotFound);
+  if (HostStatNoFollowAt(toFd, toName, moved) == 0) {
+    if (moved.kind == HostKind::Regular) return kDosSuccess;
+    if (moved.link) {
+      std::string text;
+      if (sameDirectory || (HostReadLinkAt(toFd, toName, text) == 0 && !text.empty() && text[0] == '/')) {
+        return kDosSuccess;
+      }
+      failure = DosFailure{kDosAccessDenied, kDosLinkNotMoved};
+    } else if (moved.kind == HostKind::Directory) {
+      failure = DosError(kDosAccessDenied);
+    }
+  }
+  HostRenameNoReplace(toFd, toName, fromFd, fromName);
+  return failure;
+}
+
 // The target exists when the name, as the program gave it, reaches an
 // entry of the target directory the way an open would reach it: its DOS
 // name, a whole host name that differs only in letter case, or the cut
@@ -80,6 +106,9 @@ DosFailure CheckAndMove(const ResolvedPath& source, std::uint32_t id, const Reso
   if (taken) return DosError(kDosAccessDenied);
   const int result = HostRenameNoReplace(fromFd, sourceName.c_str(), toFd, targetName.c_str());
   if (result != 0) return DosFailureOfErrno(-result);
+  const DosFailure moved =
+      CheckMoved(fromFd, sourceName.c_str(), toFd, targetName.c_str(), target.directory == source.directory);
+  if (IsFailure(moved)) return moved;
 
   MarkGone(TableOf(source.directory), id);
   // Shown under the name the program gave it, when that is a DOS name as it

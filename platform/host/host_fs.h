@@ -36,6 +36,9 @@ struct HostFileInfo {
   std::int64_t modifiedNanoseconds = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // The name was a symbolic link: the rest describes what it points to
+  // (HostOpenCheckedAt), or the link itself (HostStatNoFollowAt).
+  bool link = false;
 };
 
 // The size of a file system and the part of it that an unprivileged user
@@ -58,6 +61,12 @@ struct HostTransfer {
 };
 
 
+// Makes sure descriptors 0, 1 and 2 are open, each one that is not on
+// /dev/null (read-only for 0, write-only for 1 and 2), so that no file the
+// program opens later takes the number of a standard stream. To be called
+// before anything else opens a descriptor.
+int HostOpenStandardDescriptors();
+
 // A directory descriptor (close-on-exec) for an absolute host path.
 int HostOpenDirectoryPath(const std::string& path);
 
@@ -73,6 +82,13 @@ int HostStatAt(int directoryFd, const char* name, HostFileInfo& info);
 
 // What the open descriptor is.
 int HostStat(int fd, HostFileInfo& info);
+
+// What `name` inside `directoryFd` is itself: a link is described as a
+// link (kind Other, `link` set), not followed.
+int HostStatNoFollowAt(int directoryFd, const char* name, HostFileInfo& info);
+
+// The text of the symbolic link `name` inside `directoryFd`.
+int HostReadLinkAt(int directoryFd, const char* name, std::string& target);
 
 // Opens `name` inside `directoryFd` without blocking, without making it a
 // controlling terminal and without creating it, then confirms on the open
@@ -92,6 +108,32 @@ int HostOpenFileAt(int directoryFd, const char* name, HostAccess access, HostFil
 // directory refuses to be opened for writing or read (-EISDIR). Before
 // anything is written through the descriptor, HostStat must confirm it.
 int HostOpenFoundAt(int directoryFd, const char* name, HostAccess access);
+
+// Opens `name` inside `directoryFd` having looked at the object first: a
+// path-only descriptor (which opens no device and wakes no FIFO writer),
+// following a link in the last part only with HostLinks::Follow, is looked
+// at, and only a regular file is then opened for `access`, through that
+// descriptor, so that what is opened is what was looked at. A directory
+// answers -EISDIR, anything else but a regular file -ENOENT, a link with
+// HostLinks::Refuse -ELOOP, all unopened. `info` receives what was looked
+// at, with `link` set when the name was a link (followed or refused). Without /proc the regular
+// file is opened by name, refusing links, and must be the same file.
+int HostOpenCheckedAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info,
+                      HostLinks links);
+
+// A second descriptor for the very file that `fd` holds, for `access`, as
+// an open of that file asks the host (permissions, a read-only mount). Made
+// through /proc; without /proc, `name` inside `directoryFd` is opened,
+// refusing links, and answers -ENOENT unless it is the same file (and at
+// once when `name` is null).
+int HostReopen(int fd, int directoryFd, const char* name, HostAccess access);
+
+// Takes an exclusive lock of the whole file for the open descriptor, an
+// open file description lock (which excludes fcntl and other such locks)
+// and a flock(2) lock, without waiting: -EWOULDBLOCK when another holder
+// has either. A file system that keeps no locks is no failure. Closing the
+// descriptor releases both.
+int HostLockForWriting(int fd);
 
 // Reads up to `count` bytes at byte `offset`, retrying short reads until the
 // count or the end of the file.
@@ -113,12 +155,18 @@ int HostSetModified(int fd, std::int64_t seconds, std::int64_t nanoseconds);
 int HostClose(int fd);
 
 // Moves `fromName` in `fromDirectoryFd` to `toName` in `toDirectoryFd`,
-// never replacing an entry of the target name (-EEXIST then), atomically
-// where the file system allows: renameat2 with RENAME_NOREPLACE; where the
-// file system does not know that flag, a hard link to the new name and the
-// removal of the old one (the link fails with EEXIST when the target
-// exists); where it has no hard links either, a check that the target is
-// absent followed by a plain rename, which leaves a short window.
+// never replacing an entry of the target name (-EEXIST then) and never
+// removing a file it did not move. Atomically where the file system allows:
+// renameat2 with RENAME_NOREPLACE. Where the file system does not know that
+// flag, with every catchable signal held back: a hard link to the new name
+// (which fails with EEXIST when the target exists); then whatever the old
+// name holds is renamed into a fresh private directory beside it (a plain
+// rename onto a name that cannot exist), and removed there only when it is
+// the file that was linked; a file saved under the old name meanwhile goes
+// back to it (a hard link that replaces nothing). Where the file system has
+// no hard links either, or shows the new name as another file than the old
+// one (it numbers names apart, so no file can be told from another), no
+// move is safe: -EOPNOTSUPP, nothing done (the new link is taken back).
 int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirectoryFd,
                         const char* toName);
 

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -17,6 +18,7 @@
 #include <ctime>
 #include <new>
 #include <cstring>
+#include <random>
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -65,7 +67,123 @@ bool LacksRenameFlags(int error) { return error == EINVAL || error == ENOSYS; }
 
 bool LacksHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
 
+int OpenRetrying(int directoryFd, const char* name, int flags) {
+  int fd = -1;
+  do {
+    fd = openat(directoryFd, name, flags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// The path through which /proc reopens a descriptor's own file.
+std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Opens `name`, and keeps the descriptor only when it holds the file
+// `expected` describes.
+int OpenSameByName(int directoryFd, const char* name, int flags, const struct stat& expected, HostLinks links) {
+  const int fd = OpenRetrying(directoryFd, name, flags | (links == HostLinks::Refuse ? O_NOFOLLOW : 0));
+  if (fd < 0) return Failed();
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !SameFile(status, expected)) {
+    close(fd);
+    return -ENOENT;
+  }
+  return fd;
+}
+
+// A descriptor for `fd`'s own file, for `flags`; -ENOENT from /proc means
+// there is no /proc.
+int OpenThroughProc(int fd, int flags) {
+  const int reopened = OpenRetrying(AT_FDCWD, ProcPathOf(fd).c_str(), flags);
+  return reopened >= 0 ? reopened : Failed();
+}
+
+// Holds back every signal that can be held back, for a sequence that must
+// not stop half-way; SIGKILL and SIGSTOP cannot be.
+struct HeldSignals {
+  sigset_t previous{};
+  HeldSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+  }
+  ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+};
+
+// A fresh directory that only this process uses, beside the old name: its
+// name begins with a dot, so the DOS view never shows it.
+int MakePrivateDirectory(int directoryFd, std::string& name) {
+  std::random_device seed;
+  std::mt19937_64 numbers(seed() ^ (static_cast<std::uint64_t>(getpid()) << 32));
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    name = ".pruvo-move-" + std::to_string(numbers());
+    if (mkdirat(directoryFd, name.c_str(), 0700) == 0) return 0;
+    if (errno != EEXIST) return Failed();
+  }
+  return -EEXIST;
+}
+
+// The second half of a move by hard link: the old name is taken away only
+// when it still is the file that was linked (`moved`). Whatever it holds is
+// renamed into a private directory first, where nothing can be replaced and
+// nobody else changes it, and looked at there.
+int RemoveOldName(int fromDirectoryFd, const char* fromName, const struct stat& moved) {
+  std::string privateName;
+  const int made = MakePrivateDirectory(fromDirectoryFd, privateName);
+  if (made != 0) return made;
+  const int privateFd =
+      openat(fromDirectoryFd, privateName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (privateFd < 0) {
+    const int error = Failed();
+    unlinkat(fromDirectoryFd, privateName.c_str(), AT_REMOVEDIR);
+    return error;
+  }
+  constexpr const char* kHeld = "held";
+  int result = 0;
+  if (renameat(fromDirectoryFd, fromName, privateFd, kHeld) != 0) {
+    // Gone already (someone removed it): nothing to take away.
+    result = errno == ENOENT ? 0 : Failed();
+  } else {
+    struct stat held {};
+    const bool isMoved = fstatat(privateFd, kHeld, &held, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, moved);
+    if (isMoved) {
+      unlinkat(privateFd, kHeld, 0);
+    } else if (linkat(privateFd, kHeld, fromDirectoryFd, fromName, 0) == 0) {
+      // Another file was saved under the old name after the link: it goes
+      // back, and only the private name for it is removed.
+      unlinkat(privateFd, kHeld, 0);
+    } else if (S_ISDIR(held.st_mode) &&
+               fstatat(fromDirectoryFd, fromName, &held, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+      renameat(privateFd, kHeld, fromDirectoryFd, fromName);
+    }
+  }
+  close(privateFd);
+  // Fails, and leaves the directory, only when something could not go back.
+  unlinkat(fromDirectoryFd, privateName.c_str(), AT_REMOVEDIR);
+  return result;
+}
+
 }  // namespace
+
+int HostOpenStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor is `fd` itself, as the lower ones are open.
+    const int opened = open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if (opened < 0) return Failed();
+    if (opened != fd) {
+      close(opened);
+      return -EBADF;
+    }
+  }
+  return 0;
+}
 
 int HostOpenDirectoryPath(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -123,6 +241,91 @@ int HostStat(int fd, HostFileInfo& info) {
   struct stat status {};
   if (fstat(fd, &status) != 0) return Failed();
   FillInfo(status, info);
+  return 0;
+}
+
+int HostStatNoFollowAt(int directoryFd, const char* name, HostFileInfo& info) {
+  struct stat status {};
+  if (fstatat(directoryFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return Failed();
+  FillInfo(status, info);
+  info.link = S_ISLNK(status.st_mode);
+  return 0;
+}
+
+int HostReadLinkAt(int directoryFd, const char* name, std::string& target) {
+  char buffer[PATH_MAX];
+  const ssize_t length = readlinkat(directoryFd, name, buffer, sizeof buffer);
+  if (length < 0) return Failed();
+  if (static_cast<std::size_t>(length) == sizeof buffer) return -ENAMETOOLONG;
+  target.assign(buffer, static_cast<std::size_t>(length));
+  return 0;
+}
+
+int HostOpenCheckedAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info,
+                      HostLinks links) {
+  int pathFd = OpenRetrying(directoryFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (pathFd < 0) return Failed();
+  struct stat status {};
+  if (fstat(pathFd, &status) != 0) {
+    const int error = Failed();
+    close(pathFd);
+    return error;
+  }
+  const bool link = S_ISLNK(status.st_mode);
+  info.link = link;
+  if (link) {
+    close(pathFd);
+    if (links == HostLinks::Refuse) return -ELOOP;
+    pathFd = OpenRetrying(directoryFd, name, O_PATH | O_CLOEXEC);
+    if (pathFd < 0) return Failed();
+    if (fstat(pathFd, &status) != 0) {
+      const int error = Failed();
+      close(pathFd);
+      return error;
+    }
+  }
+  FillInfo(status, info);
+  info.link = link;
+  if (!S_ISREG(status.st_mode)) {
+    close(pathFd);
+    return S_ISDIR(status.st_mode) ? -EISDIR : -ENOENT;
+  }
+  const int flags = OpenFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = OpenThroughProc(pathFd, flags);
+  // No /proc: the name again, and it must be what was looked at. A link is
+  // then followed once more, which is the window /proc closes.
+  if (fd == -ENOENT) {
+    fd = OpenSameByName(directoryFd, name, flags, status, link ? HostLinks::Follow : HostLinks::Refuse);
+  }
+  close(pathFd);
+  return fd;
+}
+
+int HostReopen(int fd, int directoryFd, const char* name, HostAccess access) {
+  const int flags = OpenFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const int reopened = OpenThroughProc(fd, flags);
+  if (reopened != -ENOENT || name == nullptr) return reopened;
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return Failed();
+  return OpenSameByName(directoryFd, name, flags, status, HostLinks::Refuse);
+}
+
+int HostLockForWriting(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    if (errno == EAGAIN || errno == EACCES) return -EWOULDBLOCK;
+    if (errno != ENOLCK && errno != EINVAL && errno != EOPNOTSUPP) return Failed();
+  }
+  int locked = -1;
+  do {
+    locked = flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    if (errno == EWOULDBLOCK) return -EWOULDBLOCK;
+    if (errno != ENOLCK && errno != EINVAL && errno != EOPNOTSUPP) return Failed();
+  }
   return 0;
 }
 
@@ -218,17 +421,28 @@ int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirecto
     return 0;
   }
   if (!LacksRenameFlags(errno)) return Failed();
-  if (linkat(fromDirectoryFd, fromName, toDirectoryFd, toName, 0) == 0) {
-    if (unlinkat(fromDirectoryFd, fromName, 0) == 0) return 0;
-    const int error = Failed();
-    unlinkat(toDirectoryFd, toName, 0);
-    return error;
+  // A signal between the link and the removal would leave the file under
+  // both names.
+  const HeldSignals held;
+  struct stat before {};
+  if (fstatat(fromDirectoryFd, fromName, &before, AT_SYMLINK_NOFOLLOW) != 0) return Failed();
+  if (linkat(fromDirectoryFd, fromName, toDirectoryFd, toName, 0) != 0) {
+    // Without hard links only a check followed by a plain rename is left,
+    // which can replace a file that appears meanwhile: refused.
+    return LacksHardLinks(errno) ? -EOPNOTSUPP : Failed();
   }
-  if (!LacksHardLinks(errno)) return Failed();
-  struct stat status {};
-  if (fstatat(toDirectoryFd, toName, &status, AT_SYMLINK_NOFOLLOW) == 0) return -EEXIST;
-  if (errno != ENOENT) return Failed();
-  return renameat(fromDirectoryFd, fromName, toDirectoryFd, toName) == 0 ? 0 : Failed();
+  struct stat moved {};
+  if (fstatat(toDirectoryFd, toName, &moved, AT_SYMLINK_NOFOLLOW) != 0) return Failed();
+  // The new name must show the file the old one showed. It does not where
+  // the name was swapped just then, or where the file system numbers each
+  // name of a file apart (a FUSE driver that keeps no inode numbers): there
+  // no file can be told from another, so the link is taken back and the
+  // move refused.
+  if (!SameFile(moved, before)) {
+    RemoveOldName(toDirectoryFd, toName, moved);
+    return -EOPNOTSUPP;
+  }
+  return RemoveOldName(fromDirectoryFd, fromName, moved);
 }
 
 int HostSpaceOf(const std::string& path, HostSpace& space) {

@@ -29,6 +29,7 @@ char* TransferRecord() {
 
 void ResetDosView() {
   DosCloseAll();
+  DosDeclareFileUse(FileUse::ReadOnly);
   ResetSearches();
   ResetDosPaths();
   ResetDirCache();

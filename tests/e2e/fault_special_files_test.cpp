@@ -87,8 +87,10 @@ TEST(FaultSpecialFiles, FifosSocketsAndBrokenLinksAreNeverFoundNorTouched) {
   const BinaryRun run = RunPruvoBinary(OptionsOn(root.At("pics"), {"D:\\*.GIF", "/U", "/S:D:\\SVGA\\"}));
 
   ExpectCleanEnd(run);
-  // Only the picture and the link to a file are found; both move.
-  EXPECT_EQ(ShownLines(run.output), (std::vector<std::string>{Line("A.GIF", "SVGA"), Line("LINK.GIF", "SVGA")}))
+  // Only the picture and the link to a file are found; both move. The link's
+  // target is read, never written back (75).
+  EXPECT_EQ(ShownLines(run.output),
+            (std::vector<std::string>{Line("A.GIF", "SVGA"), "error 75", Line("LINK.GIF", "SVGA")}))
       << run.output;
   std::vector<ExpectedFile> expected = {
       {{"pics/SVGA/A.GIF"}, {before.at("pics/A.GIF").bytes}},

@@ -34,6 +34,7 @@ const std::vector<Expected> kExpected = {
     {EISDIR, Plain(5), 5, false, 75, 75, 75, 58},
     {EEXIST, Plain(5), 5, false, 75, 75, 75, 58},
     {ENOTEMPTY, Plain(5), 5, false, 75, 75, 75, 58},
+    {EOPNOTSUPP, Plain(1), 1, false, 75, 75, 75, 5},
     {ETXTBSY, {5, 32}, 5, false, 70, 70, 70, 70},
     {EBUSY, {5, 33}, 5, false, 70, 70, 70, 70},
     {EWOULDBLOCK, {5, 33}, 5, false, 70, 70, 70, 70},

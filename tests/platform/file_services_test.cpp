@@ -151,7 +151,9 @@ TEST_F(FileServices, FilesOpenedAsTheyAreFoundBehaveAsFilesOpenedAlone) {
     const std::int32_t count = ReadAt(1, 1, buffer, sizeof buffer);
     opened.push_back(name + "=" + std::string(buffer, static_cast<std::size_t>(count)));
     const std::int16_t writeError = ErrorOf([&] { WriteAt(1, 1, "GIF", 3); });
-    EXPECT_EQ(writeError, name == "C.GIF" ? kErrPathFileAccess : 0) << name << ", even as root";
+    // A read-only file refuses the write, and so does a link: nothing is
+    // ever written through one.
+    EXPECT_EQ(writeError, name == "C.GIF" || name == "E.GIF" ? kErrPathFileAccess : 0) << name << ", even as root";
     CloseFile(1);
   }
   EXPECT_EQ(opened, (std::vector<std::string>{"A.GIF=GIF89a A.GIF", "B.GIF=GIF89a B.GIF", "C.GIF=GIF89a read only",
@@ -221,7 +223,11 @@ TEST_F(FileServices, WhatTookAFoundFilesPlaceIsNeverWritten) {
         ASSERT_EQ(unlink(dir.At("A.GIF").c_str()), 0);
         break;
       case Swap::Directory:
-        EXPECT_EQ(openError, kErrPathFileAccess) << "as a directory named in the open";
+        // The open is for reading, which a directory allows on the host: the
+        // read then refuses it, and the write finds it no regular file.
+        EXPECT_EQ(openError, 0);
+        EXPECT_EQ(readError, kErrPathFileAccess);
+        EXPECT_EQ(writeError, kErrPathFileAccess);
         ASSERT_EQ(rmdir(dir.At("A.GIF").c_str()), 0);
         break;
     }

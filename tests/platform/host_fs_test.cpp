@@ -152,3 +152,78 @@ TEST_F(HostFs, TouchSetsTheStampToNow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The checked open looks before it opens: only a regular file, reached by a
+// link only when links are followed, is opened, and the descriptor holds
+// the file that was looked at.
+TEST_F(HostFs, ACheckedOpenOpensOnlyTheRegularFileItLookedAt) {
+  dir.WriteFile("file", "content");
+  dir.MakeDir("dir");
+  ASSERT_EQ(mkfifo(dir.At("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("file", dir.At("link").c_str()), 0);
+  ASSERT_EQ(symlink("fifo", dir.At("to-fifo").c_str()), 0);
+  ASSERT_EQ(symlink("missing", dir.At("dangling").c_str()), 0);
+  struct Case {
+    const char* name;
+    HostLinks links;
+    int expected;  // 0: opened
+    bool link;
+  };
+  const Case cases[] = {
+      {"file", HostLinks::Refuse, 0, false},     {"link", HostLinks::Follow, 0, true},
+      {"link", HostLinks::Refuse, -ELOOP, true}, {"dir", HostLinks::Follow, -EISDIR, false},
+      {"fifo", HostLinks::Follow, -ENOENT, false}, {"to-fifo", HostLinks::Follow, -ENOENT, true},
+      {"dangling", HostLinks::Follow, -ENOENT, true}, {"missing", HostLinks::Follow, -ENOENT, false},
+  };
+  struct stat file {};
+  ASSERT_EQ(stat(dir.At("file").c_str(), &file), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.links == HostLinks::Follow ? " followed" : " refused"));
+    HostFileInfo info;
+    const int opened = HostOpenCheckedAt(fd, c.name, HostAccess::ReadOnly, info, c.links);
+    if (c.expected != 0) {
+      EXPECT_EQ(opened, c.expected);
+      if (c.expected != -ENOENT || c.link) {
+        EXPECT_EQ(info.link, c.link);
+      }
+      continue;
+    }
+    ASSERT_GE(opened, 0);
+    EXPECT_EQ(info.link, c.link);
+    EXPECT_EQ(info.inode, static_cast<std::uint64_t>(file.st_ino));
+    struct stat held {};
+    ASSERT_EQ(fstat(opened, &held), 0);
+    EXPECT_EQ(held.st_ino, file.st_ino);
+    EXPECT_EQ(fcntl(opened, F_GETFL) & O_ACCMODE, O_RDONLY);
+    EXPECT_EQ(HostClose(opened), 0);
+  }
+}
+
+// A reopen for writing reaches the very file the first descriptor holds,
+// even after its name was given to another file; the lock for writing
+// excludes a second holder.
+TEST_F(HostFs, AReopenReachesTheSameFileAndTheLockExcludesAnother) {
+  dir.WriteFile("file", "first");
+  HostFileInfo info;
+  const int reading = HostOpenCheckedAt(fd, "file", HostAccess::ReadOnly, info, HostLinks::Refuse);
+  ASSERT_GE(reading, 0);
+  ASSERT_EQ(rename(dir.At("file").c_str(), dir.At("first").c_str()), 0);
+  dir.WriteFile("file", "other");
+  const int writing = HostReopen(reading, fd, "file", HostAccess::ReadWrite);
+  ASSERT_GE(writing, 0);
+  EXPECT_EQ(HostWriteAt(writing, "F", 1, 0).count, 1);
+  EXPECT_EQ(dir.ReadFile("first"), "First");
+  EXPECT_EQ(dir.ReadFile("file"), "other");
+  EXPECT_EQ(HostLockForWriting(writing), 0);
+  const int second = HostReopen(reading, fd, "first", HostAccess::ReadWrite);
+  ASSERT_GE(second, 0);
+  EXPECT_EQ(HostLockForWriting(second), -EWOULDBLOCK);
+  EXPECT_EQ(HostClose(writing), 0);
+  EXPECT_EQ(HostLockForWriting(second), 0) << "closing released the lock";
+  EXPECT_EQ(HostClose(second), 0);
+  EXPECT_EQ(HostClose(reading), 0);
+}
+
+}  // namespace

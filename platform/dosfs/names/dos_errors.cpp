@@ -42,6 +42,9 @@ constexpr std::array kRows = {
     Row(EISDIR, DosError(kDosAccessDenied)),
     Row(EEXIST, DosError(kDosAccessDenied)),
     Row(ENOTEMPTY, DosError(kDosAccessDenied)),
+    // No safe way to do it here: a move without an atomic no-replace
+    // rename or hard links.
+    Row(EOPNOTSUPP, DosError(kDosInvalidFunction)),
     Row(ETXTBSY, kRefusedBySharing),
     Row(EBUSY, kRefusedByLock),
     Row(EWOULDBLOCK, kRefusedByLock),
@@ -117,6 +120,7 @@ std::int16_t CloseNumber(DosFailure failure) {
 
 std::int16_t RenameNumber(DosFailure failure) {
   if (NamesAnotherHolder(failure)) return kErrPermissionDenied;
+  if (failure.extended == kDosLinkNotMoved) return kErrPathFileAccess;
   switch (failure.code) {
     case kDosFileNotFound: return kErrFileNotFound;
     case kDosPathNotFound: return kErrPathNotFound;

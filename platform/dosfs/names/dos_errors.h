@@ -36,6 +36,10 @@ inline constexpr std::uint16_t kDosInvalidDiskChange = 34;
 inline constexpr std::uint16_t kDosSharingViolation = 32;
 inline constexpr std::uint16_t kDosLockViolation = 33;
 inline constexpr std::uint16_t kDosDiskFull = 39;
+// The view's own extended code for a symbolic link that a rename will not
+// move, as it would no longer lead to its file: access denied, which the
+// program reports as access refused (75), not as an existing target (58).
+inline constexpr std::uint16_t kDosLinkNotMoved = 65;
 // A path that breaks the rules of names (platform/dosfs/names/dos_names.h). DOS folds
 // such paths into 2 or 3; the view keeps them apart, with the code that
 // later versions give an invalid name, because the program reports them with
@@ -91,5 +95,6 @@ enum class FileOperation { Open, Read, Write, Close, Rename };
 // 15 -> 68, a bad name -> 64, access denied -> 70 when the extended code
 // names a sharing or lock violation or write protection and 75 otherwise,
 // and any other code -> 75; for the rename: 2 -> 53, 3 -> 76, 5 -> 58
-// (a target that exists), 17 -> 74, other codes -> 5.
+// (a target that exists; 75 for a link not moved), 17 -> 74, other codes
+// -> 5.
 std::int16_t RunTimeNumberOf(FileOperation operation, DosFailure failure);
