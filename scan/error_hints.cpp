@@ -106,6 +106,10 @@ void ErrorHint(std::int16_t number, Unit failurePoint) {
       text += " " + WithHostPath(path);
       if (destination != nullptr) text += " to " + Concat(*destination, CurrentName);
     }
+    if (number == kErrIllegalFunctionCall && destination != nullptr) {
+      text += "; where a file system offers no move that cannot replace another file (no rename that refuses "
+              "an existing name, no hard links that can be checked), PRUVO moves nothing";
+    }
     Hint(kind, text);
   } catch (...) {
     // A hint that cannot be made is lost; the program's own line stands.

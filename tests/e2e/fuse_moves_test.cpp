@@ -85,6 +85,9 @@ TEST(FuseMoves, WhereNoMoveIsSafeEveryMoveIsRefusedAndNoFileIsLost) {
       // before it is taken back, a target that exists.
       const std::vector<int> errors = ErrorNumbers(run.output);
       EXPECT_EQ(std::count(errors.begin(), errors.end(), 5), static_cast<std::ptrdiff_t>(errors.size()));
+      if (!errors.empty()) {
+        EXPECT_NE(run.errors.find("PRUVO moves nothing"), std::string::npos) << run.errors;
+      }
       EXPECT_EQ(errors.size() + static_cast<std::size_t>(MoveLineCount(run.output)),
                 static_cast<std::size_t>(kSameNamedFiles))
           << run.output.substr(0, 2000);
