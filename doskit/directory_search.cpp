@@ -1,22 +1,13 @@
 // The directory search through the transfer area, the name of a find record
 // and the directory prefix of a file spec.
 #include "doskit/doskit.h"
+
+#include "doskit/dos_call.h"
 #include "platform/int21/address_space.h"
 #include "platform/base/run_time_error.h"
 
 DosRegisters InRegs{};
 DosRegisters OutRegs{};
-
-namespace {
-
-// The toolkit's only interrupt.
-void CallDos() {
-  std::int16_t interruptNumber = 0x21;
-  CallInterrupt(interruptNumber, InRegs, OutRegs);
-}
-
-
-}  // namespace
 
 void SetDta(const std::int16_t& segment, const std::int16_t& offset) {
   InRegs.ax = 0x1A00;

@@ -1,14 +1,7 @@
 // Free disk space, DOS version and the current transfer area.
 #include "doskit/doskit.h"
 
-namespace {
-
-void CallDos() {
-  std::int16_t interruptNumber = 0x21;
-  CallInterrupt(interruptNumber, InRegs, OutRegs);
-}
-
-}  // namespace
+#include "doskit/dos_call.h"
 
 void GetDiskFree(const Bytes& drive, std::int16_t& totalClusters, std::int16_t& bytesPerSector,
                  std::int16_t& freeClusters, std::int16_t& sectorsPerCluster) {

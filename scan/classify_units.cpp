@@ -32,6 +32,20 @@ const Branch kBranches[] = {
 
 enum class BranchStep { Test, Mode, TestDest, Move, Leave };
 
+// The branches' units lie at the distances BranchStep gives, one branch
+// after another, in the order of kBranches.
+constexpr int kBranchStride = static_cast<int>(BranchStep::Leave) + 1;
+constexpr int UnitNumber(Unit unit) { return static_cast<int>(unit); }
+static_assert(UnitNumber(Unit::Low350Test) == UnitNumber(Unit::TestColours) + 1);
+static_assert(UnitNumber(Unit::Low350Move) - UnitNumber(Unit::Low350Test) == static_cast<int>(BranchStep::Move));
+static_assert(UnitNumber(Unit::Low480Test) - UnitNumber(Unit::Low350Test) == kBranchStride);
+static_assert(UnitNumber(Unit::Low200Test) - UnitNumber(Unit::Low480Test) == kBranchStride);
+static_assert(UnitNumber(Unit::LowOtherTest) - UnitNumber(Unit::Low200Test) == kBranchStride);
+static_assert(UnitNumber(Unit::High200Test) - UnitNumber(Unit::LowOtherTest) == kBranchStride);
+static_assert(UnitNumber(Unit::HighOtherTest) - UnitNumber(Unit::High200Test) == kBranchStride);
+// The last branch has no unit to leave by: the next unit is the name field.
+static_assert(UnitNumber(Unit::BuildNameField) - UnitNumber(Unit::HighOtherTest) == kBranchStride - 1);
+
 Unit Offset(Unit unit, int by) {
   return static_cast<Unit>(static_cast<int>(unit) + by);
 }

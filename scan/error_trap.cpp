@@ -172,3 +172,13 @@ void FatalReport(const Bytes& text) {
   }
   EndProgram();
 }
+
+Unit TrapFailure(Unit failurePoint) {
+  try {
+    throw;
+  } catch (const RaisedError& error) {
+    return ErrorTrap(error.number, failurePoint);
+  } catch (const std::bad_alloc&) {
+    return ErrorTrap(kErrOutOfStringSpace, failurePoint);
+  }
+}

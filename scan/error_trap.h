@@ -30,6 +30,12 @@ void InstallTrap();
 // resume with. Never returns for the two cases of the fatal report.
 Unit ErrorTrap(std::int16_t number, Unit failurePoint);
 
+// For a runner of units, inside its catch (...): hands the failure being
+// handled to ErrorTrap, an exhausted store (std::bad_alloc) as error 14, and
+// gives the unit to resume with; anything else (the program's end) goes on
+// unwinding.
+Unit TrapFailure(Unit failurePoint);
+
 // True once some unit has failed with error 14 since the trap was installed:
 // until then no count of repeated failures needs clearing.
 extern bool RepeatedFailuresCounted;

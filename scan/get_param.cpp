@@ -1,7 +1,5 @@
 #include "scan/get_param.h"
 
-#include <new>
-
 #include "platform/base/run_time_error.h"
 #include "scan/error_trap.h"
 #include "scan/units.h"
@@ -38,10 +36,8 @@ Bytes GetParam(const Bytes& source, const Bytes& key, const Bytes& delimiter) {
           unit = Unit::Finished;
           break;
       }
-    } catch (const RaisedError& error) {
-      unit = ErrorTrap(error.number, unit);
-    } catch (const std::bad_alloc&) {
-      unit = ErrorTrap(kErrOutOfStringSpace, unit);
+    } catch (...) {
+      unit = TrapFailure(unit);
     }
   }
   return handedBack;

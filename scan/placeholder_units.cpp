@@ -21,6 +21,15 @@ constexpr int kUnitsPerPass = 5;
 constexpr int kPassCount = kPlaceholderPassCount;
 constexpr std::string_view kPlaceholders[kPassCount] = {"$V", "$X", "$Y", "$C", "$M"};
 
+// The passes' units lie in units.h in the order PassStep gives, one pass
+// after another, the report's printing right after the last.
+constexpr int UnitNumber(Unit unit) { return static_cast<int>(unit); }
+static_assert(kUnitsPerPass == static_cast<int>(PassStep::Loop) + 1);
+static_assert(UnitNumber(Unit::LoopV) - UnitNumber(Unit::FindV) == static_cast<int>(PassStep::Loop));
+static_assert(UnitNumber(Unit::FindX) - UnitNumber(Unit::FindV) == kUnitsPerPass);
+static_assert(UnitNumber(Unit::FindM) - UnitNumber(Unit::FindV) == (kPassCount - 1) * kUnitsPerPass);
+static_assert(UnitNumber(Unit::PrintReport) - UnitNumber(Unit::FindV) == kPassCount * kUnitsPerPass);
+
 Unit PassUnit(int pass, PassStep step) {
   return static_cast<Unit>(static_cast<int>(Unit::FindV) + pass * kUnitsPerPass + static_cast<int>(step));
 }

@@ -1,13 +1,15 @@
 #include "scan/pruvo1b.h"
 
-#include <new>
-
-#include "platform/base/run_time_error.h"
 #include "scan/error_trap.h"
 #include "scan/program_state.h"
 #include "scan/unit_steps.h"
 
 namespace {
+
+// The ranges the units are dispatched by, in the order units.h gives them.
+static_assert(Unit::InstallTrap < Unit::StartSearch && Unit::StartSearch < Unit::TestColours &&
+              Unit::TestColours < Unit::BuildNameField && Unit::BuildNameField < Unit::FindV &&
+              Unit::FindV < Unit::PrintReport && Unit::PrintReport < Unit::ParamFindKey);
 
 // The placeholder units are most of those run for a file: tested first.
 // `running` is the unit running, which the placeholder passes move on.
@@ -30,10 +32,8 @@ void RunUnits(Unit first, Unit stop) {
     try {
       unit = RunUnit(running);
       UnitCompleted(running);
-    } catch (const RaisedError& error) {
-      unit = ErrorTrap(error.number, running);
-    } catch (const std::bad_alloc&) {
-      unit = ErrorTrap(kErrOutOfStringSpace, running);
+    } catch (...) {
+      unit = TrapFailure(running);
     }
   }
 }

@@ -15,6 +15,9 @@
 
 namespace {
 
+// One unit for each line of the usage screen.
+static_assert(static_cast<int>(Unit::Usage22) - static_cast<int>(Unit::Usage1) + 1 == kUsageLineCount);
+
 constexpr char kBanner[] = "PRUVO v1B";
 constexpr char kTemplateVariable[] = "PRUVO";
 constexpr char kDefaultTemplate[] = "$V $Xx$Y in $C colours, best with $M";
