@@ -37,7 +37,7 @@ InsertedText HowInserted(int pass) {
 }  // namespace
 
 void ReplacePlaceholder(int pass) {
-  if (Pass.placeholderAt == 0) return;
+  if (FileInHand.placeholderAt == 0) return;
   char digits[10];
   ReplaceInLineEdit(Replacement(pass, digits), HowInserted(pass));
 }

@@ -7,7 +7,7 @@
 inline constexpr int kPlaceholderPassCount = 5;
 
 // Replaces the placeholder of pass `pass` (0 to 4: $V, $X, $Y, $C, $M) that
-// the pass found last (Pass.placeholderAt, nothing when that is 0) by the
+// the pass found last (FileInHand.placeholderAt, nothing when that is 0) by the
 // pass's text: the Signature, the width, the height, the colours or the mode
 // name, through ReplaceInLineEdit (scan/placeholder_line.h): when the store
 // has no room for the new line, error 14 is raised and the line stays as it

@@ -53,17 +53,17 @@ constexpr auto kPassAndStep = [] {
 // The steps of a pass, each the body of one unit.
 inline void FindFirstOccurrence(int pass) {
   StartLineEdit();
-  Pass.placeholderAt = FindInLineEdit(kPlaceholders[pass]);
+  FileInHand.placeholderAt = FindInLineEdit(kPlaceholders[pass]);
 }
 
 // True when the pass is over (its line then stands in ReportLine).
 inline bool PassIsOver() {
-  if (Pass.placeholderAt != 0) return false;
+  if (FileInHand.placeholderAt != 0) return false;
   FinishLineEdit();
   return true;
 }
 
-inline void FindNextOccurrence(int pass) { Pass.placeholderAt = FindInLineEdit(kPlaceholders[pass]); }
+inline void FindNextOccurrence(int pass) { FileInHand.placeholderAt = FindInLineEdit(kPlaceholders[pass]); }
 
 inline Unit AfterPass(int pass) { return pass + 1 < kPassCount ? PassUnit(pass + 1, PassStep::Find) : Unit::PrintReport; }
 

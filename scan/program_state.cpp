@@ -22,7 +22,7 @@ std::int16_t Colours = 0;
 Bytes ModeName;
 Bytes ReportLine;
 
-PassState Pass{};
+FileInHandState FileInHand{};
 ReportLineEdit LineEdit{};
 
 namespace {
@@ -60,7 +60,7 @@ void ResetProgramState() {
   Colours = 0;
   ModeName.clear();
   ReportLine.clear();
-  Pass = PassState{};
+  FileInHand = FileInHandState{};
   Tally = RunTally{};
   LineEdit = ReportLineEdit{};
 }

@@ -40,16 +40,17 @@ extern std::int16_t Colours;
 extern Bytes ModeName;
 extern Bytes ReportLine;
 
-// The pass in hand: the file number it opened under, how many header bytes
-// its read took, and whether its open and its read both worked.
-struct PassState {
+// The file in hand: the number it was opened under, how many header bytes
+// its read took, whether its open and its read both worked, and where the
+// placeholder pass at work found its placeholder.
+struct FileInHandState {
   std::int16_t fileNumber;
   std::int32_t bytesRead;
   bool opened;
   bool headerRead;
-  int placeholderAt;  // position of the placeholder the current pass found, 0 for none
+  int placeholderAt;  // position of the placeholder found last, 0 for none
 };
-extern PassState Pass;
+extern FileInHandState FileInHand;
 
 // ReportLine while a placeholder pass works through it. A short line is
 // edited where it stands; a long one is rebuilt once at the pass's end

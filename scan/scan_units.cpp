@@ -37,29 +37,29 @@ Unit RunScanUnit(Unit unit) {
     }
     case Unit::ClearName:
       CurrentName.clear();
-      Pass = PassState{};
+      FileInHand = FileInHandState{};
       ++Tally.filesTaken;
       return Unit::TakeName;
     case Unit::TakeName:
       GetDtaName(FindData, CurrentName);
       return Unit::ChooseFileNumber;
     case Unit::ChooseFileNumber:
-      Pass.fileNumber = FreeFileNumber();
+      FileInHand.fileNumber = FreeFileNumber();
       return Unit::OpenFile;
     case Unit::OpenFile: {
       static Bytes path;  // its room serves every file
       ConcatInto(path, PathPrefix, CurrentName);
-      ::OpenFile(path, Pass.fileNumber);
-      Pass.opened = true;
+      ::OpenFile(path, FileInHand.fileNumber);
+      FileInHand.opened = true;
       return Unit::ReadHeader;
     }
     case Unit::ReadHeader: {
       char bytes[kHeaderSize] = {};
-      const std::int32_t count = ReadAt(Pass.fileNumber, 1, bytes, kHeaderSize);
+      const std::int32_t count = ReadAt(FileInHand.fileNumber, 1, bytes, kHeaderSize);
       // A short file fills the record from the start; the rest is zero.
       std::memcpy(GifHeader.bytes, bytes, sizeof bytes);
-      Pass.bytesRead = count;
-      Pass.headerRead = true;
+      FileInHand.bytesRead = count;
+      FileInHand.headerRead = true;
       return Unit::TestStamp;
     }
     case Unit::TestStamp:
@@ -68,27 +68,27 @@ Unit RunScanUnit(Unit unit) {
       // Only what this pass read goes back, so length and content stay as
       // they were. A record left from another file is never written; with no
       // file open the write fails as it must.
-      if (Pass.headerRead) {
-        WriteAt(Pass.fileNumber, 1, GifHeader.bytes, Pass.bytesRead);
+      if (FileInHand.headerRead) {
+        WriteAt(FileInHand.fileNumber, 1, GifHeader.bytes, FileInHand.bytesRead);
         ++Tally.refreshed;
-      } else if (!Pass.opened) {
-        WriteAt(Pass.fileNumber, 1, GifHeader.bytes, kHeaderSize);
+      } else if (!FileInHand.opened) {
+        WriteAt(FileInHand.fileNumber, 1, GifHeader.bytes, kHeaderSize);
       }
       return Unit::CloseFile;
     case Unit::CloseFile:
-      ::CloseFile(Pass.fileNumber);
+      ::CloseFile(FileInHand.fileNumber);
       return Unit::CountColours;
     case Unit::CountColours:
       Colours = static_cast<std::int16_t>(1 << ((PackedFields(GifHeader) & 7) + 1));
       // A file whose header could not be read is not classified, moved or
       // filled in from another file's record: its line is the name alone.
-      return Pass.headerRead ? Unit::TestColours : Unit::BuildNameField;
+      return FileInHand.headerRead ? Unit::TestColours : Unit::BuildNameField;
     case Unit::BuildNameField: {
       // The name in a field of 13 columns, then the template. The store is
       // asked first, and the line is made in the buffer it already has when
       // that is big enough (nothing can fail there), so a line that cannot
       // be made leaves the previous pass's line.
-      const bool withTemplate = Pass.headerRead;
+      const bool withTemplate = FileInHand.headerRead;
       const std::size_t size = kNameFieldWidth + (withTemplate ? ReportTemplate.size() : 0);
       ReserveTextStore(size);
       Bytes fresh;

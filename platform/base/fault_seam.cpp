@@ -50,9 +50,9 @@ void LimitTextStore(std::size_t largest, FaultPoint armedBy, int skip) {
   limitSkip = skip;
 }
 
-bool TextOverLimitArmed(std::size_t size) { return size > textStoreLimit; }
+bool TextOverLimitWhenArmed(std::size_t size) { return size > textStoreLimit; }
 
-bool FaultPlantedArmed(FaultPoint point) {
+bool FaultPlantedWhenArmed(FaultPoint point) {
   if (limitPending && point == limitArmedBy && limitSkip-- == 0) {
     textStoreLimit = pendingLimit;
     limitPending = false;

@@ -39,17 +39,17 @@ void LimitTextStore(std::size_t largest, FaultPoint armedBy = FaultPoint::TextSt
 // it is false, the checks below answer at once without leaving the caller.
 extern bool FaultSeamArmed;
 
-bool TextOverLimitArmed(std::size_t size);
-bool FaultPlantedArmed(FaultPoint point);
+bool TextOverLimitWhenArmed(std::size_t size);
+bool FaultPlantedWhenArmed(FaultPoint point);
 
 // True when a text of `size` bytes is over the limit set by LimitTextStore.
-inline bool TextOverLimit(std::size_t size) { return FaultSeamArmed && TextOverLimitArmed(size); }
+inline bool TextOverLimit(std::size_t size) { return FaultSeamArmed && TextOverLimitWhenArmed(size); }
 
 // Removes every planted fault and the text store limit.
 void ClearFaults();
 
 // Called by the operation itself: true when a planted fault fires now.
-inline bool FaultPlanted(FaultPoint point) { return FaultSeamArmed && FaultPlantedArmed(point); }
+inline bool FaultPlanted(FaultPoint point) { return FaultSeamArmed && FaultPlantedWhenArmed(point); }
 
 // The DOS code of the fault that fired last at `point`.
 std::uint16_t PlantedDosCode(FaultPoint point);

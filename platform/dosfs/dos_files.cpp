@@ -74,7 +74,7 @@ bool FallsBack(DosFailure failure) {
 // nothing), then closes it.
 int Release(OpenSlot& slot) {
   if (slot.fd < 0) return 0;
-  if (slot.written) HostTouch(slot.fd);
+  if (slot.written) HostStampNow(slot.fd);
   const int result = HostClose(slot.fd);
   slot.fd = -1;
   return result;

@@ -136,7 +136,7 @@ std::vector<std::uint32_t> Matches(TableId directory, const Bytes& pattern, std:
   return matches;
 }
 
-Snapshot& Keep(Snapshot&& snapshot) {
+Snapshot& KeepSnapshot(Snapshot&& snapshot) {
   if (snapshots.size() >= kMaxSnapshots) {
     const auto oldest = std::min_element(snapshots.begin(), snapshots.end(), [](const Snapshot& a, const Snapshot& b) {
       return a.lastUse < b.lastUse;
@@ -220,7 +220,7 @@ std::uint16_t StartSearch(char* record, const Bytes& spec, std::uint16_t attribu
   if (nextSnapshotId == 0) nextSnapshotId = 1;
   snapshot.table = resolved.directory;
   snapshot.attribute = attribute;
-  const std::uint16_t result = Deliver(Keep(std::move(snapshot)), 0, record);
+  const std::uint16_t result = Deliver(KeepSnapshot(std::move(snapshot)), 0, record);
   if (result == 0) return 0;
   WriteNoState(record);
   return nothing;

@@ -144,7 +144,7 @@ HostTransfer HostReadAt(int fd, char* buffer, std::size_t count, std::int64_t of
 HostTransfer HostWriteAt(int fd, const char* buffer, std::size_t count, std::int64_t offset);
 
 // Sets the file's modification and access times to now.
-int HostTouch(int fd);
+int HostStampNow(int fd);
 
 // Sets the file's modification time back to the given moment (a write that
 // the host refused may have moved it: Linux stamps a file when a write

@@ -389,7 +389,7 @@ HostTransfer HostWriteAt(int fd, const char* buffer, std::size_t count, std::int
   return transfer;
 }
 
-int HostTouch(int fd) {
+int HostStampNow(int fd) {
   const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
   return futimens(fd, now) == 0 ? 0 : Failed();
 }

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CurrentName.push_back(static_cast<char>(take()));
   }
   ReportTemplate.assign(reinterpret_cast<const char*>(data) + next, size - next);
-  Pass.headerRead = true;
+  FileInHand.headerRead = true;
 
   ConsoleStart(ConsoleSink::Capture);
   SetClock(DosDate{1991, 3, 15}, DosTime{14, 5, 9, 30});

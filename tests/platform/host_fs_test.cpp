@@ -145,7 +145,7 @@ TEST_F(HostFs, TouchSetsTheStampToNow) {
   ASSERT_GE(file, 0);
   EXPECT_EQ(info.modifiedSeconds, 946684800);
   const time_t before = time(nullptr);
-  EXPECT_EQ(HostTouch(file), 0);
+  EXPECT_EQ(HostStampNow(file), 0);
   ASSERT_EQ(HostStat(file, info), 0);
   EXPECT_GE(info.modifiedSeconds, before - 1);
   HostClose(file);

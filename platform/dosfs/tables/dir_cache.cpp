@@ -71,7 +71,7 @@ void AdoptFd(TableId table, int fd) {
   Touch(table);
 }
 
-void See(CachedDirectory& directory, const HostFileInfo& info) {
+void NoteSeen(CachedDirectory& directory, const HostFileInfo& info) {
   directory.ownChangeUnseen = false;
   directory.seenSeconds = info.modifiedSeconds;
   directory.seenNanoseconds = info.modifiedNanoseconds;
@@ -109,7 +109,7 @@ DosFailure TableForFd(int fd, const std::string& hostPath, TableId& table) {
     directory.hostPath = hostPath;
     directory.device = info.device;
     directory.inode = info.inode;
-    See(directory, info);
+    NoteSeen(directory, info);
     BuildTable(directory.table, std::move(listing));
     byIdentity.emplace(identity, table);
   } catch (const std::bad_alloc&) {
@@ -203,7 +203,7 @@ DirectoryCheck RereadIfChanged(TableId table) {
   // The time from before the listing, noted only now that the listing is
   // in: a change made while it ran shows as a change the next time, and a
   // listing that failed leaves the directory to be read again.
-  See(directory, info);
+  NoteSeen(directory, info);
   return DirectoryCheck::Reread;
 }
 
@@ -211,7 +211,7 @@ void NoteOwnChange(TableId table) {
   if (Cached(table).ownChangeUnseen) return;
   const int fd = DirectoryFd(table);
   HostFileInfo info;
-  if (fd >= 0 && HostStat(fd, info) == 0) See(Cached(table), info);
+  if (fd >= 0 && HostStat(fd, info) == 0) NoteSeen(Cached(table), info);
 }
 
 void NoteOwnChangeUnseen(TableId table) { Cached(table).ownChangeUnseen = true; }
