@@ -11,8 +11,7 @@ struct Fault {
   std::uint16_t dosCode = 0;
 };
 
-constexpr std::size_t kPointCount = static_cast<std::size_t>(FaultPoint::KeyPoll) + 1;
-std::array<Fault, kPointCount> faults;
+std::array<Fault, kFaultPointCount> faults;
 constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
 std::size_t textStoreLimit = kNoLimit;
 std::size_t pendingLimit = kNoLimit;

@@ -22,6 +22,9 @@ enum class FaultPoint {
   Listing,    // a directory is read again after it changed
 };
 
+// How many points there are: the last one above, plus one.
+inline constexpr std::size_t kFaultPointCount = static_cast<std::size_t>(FaultPoint::Listing) + 1;
+
 // The fault fires on the (skip + 1)-th operation of its kind from now on, and
 // then on the following `times - 1` ones; times < 0 fires for ever.
 // `dosCode` is the DOS error code the operation then reports (ignored for
