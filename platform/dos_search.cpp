@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/cache_warmup.h"
 #include "platform/dir_cache.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_find_record.h"
@@ -160,6 +162,21 @@ Snapshot* FindSnapshot(std::uint32_t id) {
   return nullptr;
 }
 
+// Keeps the cache warm-up (platform/cache_warmup.h) informed of where the
+// search stands, and gives it the names it asks for.
+void FollowWithWarmup(const Snapshot& snapshot, const DirTable& table, std::uint32_t position) {
+  std::size_t from = 0;
+  std::size_t to = 0;
+  if (!WarmupReached(snapshot.id, position, from, to)) return;
+  std::string names;
+  for (std::size_t at = from; at < to; ++at) {
+    const DirEntry& entry = table.entries[snapshot.entries[at]];
+    if (!entry.gone) names.append(HostNameView(table, entry));
+    names.push_back('\0');
+  }
+  WarmupOfferNames(from, names);
+}
+
 // Writes the first match from `position` on that still counts, with the
 // state pointing past it.
 std::uint16_t Deliver(Snapshot& snapshot, std::uint32_t position, char* record) {
@@ -169,6 +186,7 @@ std::uint16_t Deliver(Snapshot& snapshot, std::uint32_t position, char* record) 
   if (fd < 0) return kDosNoMoreFiles;
   DirTable& table = TableOf(snapshot.table);
   while (position < snapshot.entries.size()) {
+    FollowWithWarmup(snapshot, table, position);
     const std::uint32_t id = snapshot.entries[position++];
     DirEntry& entry = table.entries[id];
     HostFileInfo info;
@@ -188,6 +206,7 @@ std::uint16_t Deliver(Snapshot& snapshot, std::uint32_t position, char* record) 
     return 0;
   }
   WriteState(record, snapshot.id, position);
+  WarmupEndSearch(snapshot.id);
   return kDosNoMoreFiles;
 }
 
@@ -207,7 +226,10 @@ std::uint16_t SearchFirst(char* record, const Bytes& spec, std::uint16_t attribu
   if (nextSnapshotId == 0) nextSnapshotId = 1;
   snapshot.table = resolved.directory;
   snapshot.attribute = attribute;
-  const std::uint16_t result = Deliver(Keep(std::move(snapshot)), 0, record);
+  Snapshot& kept = Keep(std::move(snapshot));
+  const int fd = DirectoryFd(kept.table);
+  if (fd >= 0) WarmupBegin(kept.id, fd, kept.entries.size());
+  const std::uint16_t result = Deliver(kept, 0, record);
   if (result == 0) return 0;
   WriteNoState(record);
   return nothing;
@@ -244,6 +266,7 @@ std::uint32_t DeliveredEntryNamed(TableId directory, std::string_view part) {
 }
 
 void ResetSearches() {
+  WarmupEnd();
   snapshots.clear();
   lastDelivered = Delivered{};
 }

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/cache_warmup.h"
 #include "platform/console.h"
 #include "platform/file_services.h"
 #include "platform/keyboard.h"
@@ -74,6 +75,7 @@ void EndProgram() {
 }
 
 int FinishProcess() {
+  WarmupShutdown();
   CloseAllFiles();
   ConsoleFlush();
   KeyboardRestore();
