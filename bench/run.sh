@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks of the scan: pruvo against the floor program (bench/floor.c)
-# and against `file -b`, paired, with warm page caches; writes
-# bench/RESULTS.md.
+# and against `file -b`, paired, with warm page caches and, as root, with
+# the page cache dropped before each run (cold); writes bench/RESULTS.md.
 #
 #   bench/run.sh [--million] [--runs N] [--data DIR]
 #
@@ -84,6 +84,15 @@ for n in ${sizes//,/ }; do
   fi
 done
 
+# The cold benchmarks (20,000 and 100,000 plain; /U and moves at 20,000) and
+# the case pairs.
+make_dir "$data/upper-20000" 20000 upper
+make_dir "$data/move-20000/SRC" 20000 upper
+mkdir -p "$data/move-20000/DST"
+for n in 10000 100000 400000; do
+  make_dir "$data/pairs-$n" "$n" pairs
+done
+
 # Standard input: one byte per file and more, none of them Escape.
 keys="$data/keys"
 if [ ! -f "$keys" ] || [ "$(stat -c %s "$keys")" -lt 2000000 ]; then
@@ -95,6 +104,8 @@ fi
 sync
 
 # --- measure ---------------------------------------------------------------
+# The cold benchmarks drop the page cache before each run (root only; they
+# are skipped otherwise). That empties the cache of the whole machine.
 say "measuring"
 script_line="bench/run.sh"
 [ "$million" = 1 ] && script_line="$script_line --million"
