@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/process.h"
@@ -75,7 +76,12 @@ void MakeShared() {
 struct Follow {
   bool active = false;
   std::uint32_t searchId = 0;
+  Mode mode = Mode::Auto;
   std::size_t total = 0;
+  std::size_t position = 0;     // the match reached last
+  bool threads = false;         // the threads follow this search
+  bool probeNextRead = false;   // no threads yet: the scan's next read asks the cache
+  bool startWanted = false;     // start the threads at the next match reached
   std::size_t offeredUpTo = 0;  // names handed over for the matches before this one
   std::size_t probeEnd = 0;     // the end of the latest probe's matches
   std::size_t nextProbeAt = 0;  // while paused, the match at which to probe again
@@ -90,7 +96,7 @@ Mode ModeFromEnvironment() {
   return Mode::Auto;
 }
 
-void StartWorker(Shared& shared, std::size_t index);
+bool StartWorker(Shared& shared, std::size_t index);
 
 // What one look found, under the lock: whether the warm-up goes on.
 void Account(Shared& shared, WarmupLook look) {
@@ -100,7 +106,8 @@ void Account(Shared& shared, WarmupLook look) {
     if (look == WarmupLook::Uncached) {
       shared.phase.store(Phase::Warming, std::memory_order_release);
       shared.cachedRun = 0;
-      for (std::size_t index = shared.running; index < kWorkers; ++index) StartWorker(shared, index);
+      while (shared.running < kWorkers && StartWorker(shared, shared.running)) {
+      }
       return;
     }
     if (shared.probesLeft > 0) --shared.probesLeft;
@@ -148,10 +155,16 @@ void Work(Shared& shared, std::size_t index) {
 }
 
 // Under the lock. The threads are let go of: they end at the stop, and
-// WarmupShutdown waits for that.
-void StartWorker(Shared& shared, std::size_t index) {
+// WarmupShutdown waits for that. A thread the system refuses is done
+// without: the warm-up only makes the scan faster.
+bool StartWorker(Shared& shared, std::size_t index) {
+  try {
+    std::thread([&shared, index] { Work(shared, index); }).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
   ++shared.running;
-  std::thread([&shared, index] { Work(shared, index); }).detach();
+  return true;
 }
 
 bool SomeoneLooksAt(const Shared& shared, std::size_t position) {
@@ -167,37 +180,89 @@ void WaitForLooks(Shared& shared, std::unique_lock<std::mutex>& held) {
 
 }  // namespace
 
-void WarmupBegin(std::uint32_t searchId, int directoryFd, std::size_t total) {
+void WarmupBegin(std::uint32_t searchId, std::size_t total) {
   WarmupEnd();
   const Mode mode = ModeFromEnvironment();
   if (mode == Mode::Off || (mode == Mode::Auto && total < kWarmupMinimumMatches) || total < 2) return;
-  if (!OwnShared()) MakeShared();
-  const int own = WarmupDuplicateDirectory(directoryFd);
-  if (own < 0) return;
-  Shared& shared = TheShared();
-  {
-    const std::lock_guard<std::mutex> held(shared.lock);
-    shared.stop = false;
-    shared.mode = mode;
-    shared.directoryFd = own;
-    shared.queue.clear();
-    shared.reached = 0;
-    shared.probesLeft = kProbeFiles;
-    shared.cachedRun = 0;
-    shared.phase.store(mode == Mode::On ? Phase::Warming : Phase::Probing, std::memory_order_release);
-    const std::size_t wanted = mode == Mode::On ? kWorkers : 1;
-    if (shared.running < wanted) {
-      // The threads take no signal: those are for the program's thread.
-      const SignalMask mask = BlockAllSignals();
-      for (std::size_t index = shared.running; index < wanted; ++index) StartWorker(shared, index);
-      RestoreSignals(mask);
-    }
-  }
-  follow = Follow{true, searchId, total, 1, 1 + kProbeFiles, kPauseMatches};
+  follow = Follow{};
+  follow.active = true;
+  follow.searchId = searchId;
+  follow.mode = mode;
+  follow.total = total;
+  // Auto: no thread, no call of the host until a read of the scan finds
+  // the cache cold (a process with a second thread pays for it in every
+  // allocation and every call on a descriptor, about 4 % of a warm scan of
+  // 10,000 files: bench/PROFILE.md, "cold cache").
+  follow.probeNextRead = mode == Mode::Auto;
+  follow.startWanted = mode == Mode::On;
+  follow.nextProbeAt = kPauseMatches;
 }
 
-bool WarmupReached(std::uint32_t searchId, std::size_t position, std::size_t& from, std::size_t& to) {
+bool WarmupProbesNextRead() { return follow.active && !follow.threads && follow.probeNextRead; }
+
+void WarmupProbed(bool cached) {
+  if (!WarmupProbesNextRead()) return;
+  follow.probeNextRead = false;
+  if (cached) {
+    follow.nextProbeAt = follow.position + kPauseMatches;
+  } else {
+    follow.startWanted = true;
+  }
+}
+
+namespace {
+
+// Starts the threads on the search followed, from match `position` on,
+// with a descriptor of their own for the directory `directoryFd`; false
+// when the host gives no descriptor or no thread.
+bool StartThreads(int directoryFd, std::size_t position) {
+  if (!OwnShared()) MakeShared();
+  const int own = WarmupDuplicateDirectory(directoryFd);
+  if (own < 0) return false;
+  Shared& shared = TheShared();
+  const std::lock_guard<std::mutex> held(shared.lock);
+  shared.stop = false;
+  shared.mode = follow.mode;
+  shared.directoryFd = own;
+  shared.queue.clear();
+  shared.reached = position;
+  shared.probesLeft = kProbeFiles;
+  shared.cachedRun = 0;
+  shared.phase.store(Phase::Warming, std::memory_order_release);
+  if (shared.running < kWorkers) {
+    // The threads take no signal: those are for the program's thread.
+    const SignalMask mask = BlockAllSignals();
+    while (shared.running < kWorkers && StartWorker(shared, shared.running)) {
+    }
+    RestoreSignals(mask);
+  }
+  if (shared.running == 0) {
+    WarmupCloseDirectory(own);
+    shared.directoryFd = -1;
+    return false;
+  }
+  follow.offeredUpTo = position;
+  return true;
+}
+
+}  // namespace
+
+bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd, std::size_t& from,
+                   std::size_t& to) {
   if (!follow.active || searchId != follow.searchId) return false;
+  follow.position = position;
+  if (!follow.threads) {
+    if (!follow.startWanted) {
+      if (position >= follow.nextProbeAt) follow.probeNextRead = true;
+      return false;
+    }
+    follow.startWanted = false;
+    if (!StartThreads(directoryFd, position)) {
+      follow.active = false;
+      return false;
+    }
+    follow.threads = true;
+  }
   Shared& shared = TheShared();
   // Paused with no look under way: no thread takes a name before the next
   // probe hands some over, so the search passes without the lock.
@@ -257,7 +322,8 @@ void WarmupEndSearch(std::uint32_t searchId) {
 void WarmupEnd() {
   if (!follow.active) return;
   follow.active = false;
-  if (!OwnShared()) return;
+  if (!follow.threads || !OwnShared()) return;
+  follow.threads = false;
   Shared& shared = TheShared();
   std::unique_lock<std::mutex> held(shared.lock);
   shared.queue.clear();

@@ -13,10 +13,10 @@
 // When it runs: the environment variable PRUVO_WARMUP, read at the start of
 // each search: "off" never; "on" for every search, every match looked at
 // (for tests and tuning); anything else (auto) for a search of at least
-// kWarmupMinimumMatches matches, and only while it helps: a probe of the
-// next few files first asks the cache, and the warm-up goes on only when
-// their first pages were not there; it pauses after a long run of files
-// found cached, and probes again further on.
+// kWarmupMinimumMatches matches, and only while it helps: the scan's own
+// read of its first file asks the cache (WarmupProbesNextRead), and the
+// threads start only when the bytes were not there; once started, they
+// pause after a long run of files found cached, and probe again further on.
 //
 // Only one search is followed at a time, the one started last; the others'
 // deliveries are not warmed.
@@ -29,16 +29,26 @@
 inline constexpr std::size_t kWarmupWindow = 1024;
 inline constexpr std::size_t kWarmupMinimumMatches = 64;
 
-// Starts following the search `searchId`, whose `total` matches lie in the
-// directory open as `directoryFd` (not kept: the warm-up takes a descriptor
-// of its own), in place of the search followed before.
-void WarmupBegin(std::uint32_t searchId, int directoryFd, std::size_t total);
+// Starts following the search `searchId` of `total` matches, in place of
+// the search followed before.
+void WarmupBegin(std::uint32_t searchId, std::size_t total);
 
-// The search `searchId` reaches its match `position`: returns once no look
-// at that match is under way; later looks skip it and the matches before
-// it. True when the warm-up wants the host names of the matches from
-// `from` to before `to`, to be given by WarmupOfferNames.
-bool WarmupReached(std::uint32_t searchId, std::size_t position, std::size_t& from, std::size_t& to);
+// The search `searchId` reaches its match `position`, in the directory
+// open as `directoryFd` (not kept: the threads take a descriptor of their
+// own): returns once no look at that match is under way; later looks skip
+// it and the matches before it. True when the warm-up wants the host names
+// of the matches from `from` to before `to`, to be given by
+// WarmupOfferNames.
+bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd, std::size_t& from,
+                   std::size_t& to);
+
+// Whether the scan's next read of a file is to ask the cache first (auto
+// mode, before the threads start: at the first file of a search, and again
+// every few thousand files); the reader then tells WarmupProbed whether the
+// bytes were cached. Only a read that finds them not cached starts the
+// threads, so a warm scan runs on one thread with no call added.
+bool WarmupProbesNextRead();
+void WarmupProbed(bool cached);
 
 // The host names asked for: `names` holds them in order, each ended by a
 // NUL; an empty name (a match known gone) is not looked at.

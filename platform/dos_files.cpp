@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/cache_warmup.h"
 #include "platform/dir_cache.h"
 #include "platform/dos_paths.h"
 #include "platform/dos_search.h"
@@ -159,7 +160,11 @@ DosFailure DosRead(std::int16_t number, std::int64_t offset, char* buffer, std::
   if (slot == nullptr || slot->fd < 0) return DosError(kDosInvalidHandle);
   if (FaultPlanted(FaultPoint::Read)) return Planted(FaultPoint::Read);
   if (slot->access == HostAccess::WriteOnly) return DosError(kDosAccessDenied);
-  const HostTransfer transfer = HostReadAt(slot->fd, buffer, count, offset);
+  // The cache warm-up's probe rides on the scan's own read.
+  bool cached = true;
+  const HostTransfer transfer = WarmupProbesNextRead() ? HostReadAtIfCached(slot->fd, buffer, count, offset, cached)
+                                                       : HostReadAt(slot->fd, buffer, count, offset);
+  WarmupProbed(cached);
   read = static_cast<std::uint32_t>(transfer.count);
   return transfer.error != 0 ? DosFailureOfErrno(transfer.error) : kDosSuccess;
 }

@@ -164,10 +164,10 @@ Snapshot* FindSnapshot(std::uint32_t id) {
 
 // Keeps the cache warm-up (platform/cache_warmup.h) informed of where the
 // search stands, and gives it the names it asks for.
-void FollowWithWarmup(const Snapshot& snapshot, const DirTable& table, std::uint32_t position) {
+void FollowWithWarmup(const Snapshot& snapshot, const DirTable& table, int directoryFd, std::uint32_t position) {
   std::size_t from = 0;
   std::size_t to = 0;
-  if (!WarmupReached(snapshot.id, position, from, to)) return;
+  if (!WarmupReached(snapshot.id, position, directoryFd, from, to)) return;
   std::string names;
   for (std::size_t at = from; at < to; ++at) {
     const DirEntry& entry = table.entries[snapshot.entries[at]];
@@ -186,7 +186,7 @@ std::uint16_t Deliver(Snapshot& snapshot, std::uint32_t position, char* record) 
   if (fd < 0) return kDosNoMoreFiles;
   DirTable& table = TableOf(snapshot.table);
   while (position < snapshot.entries.size()) {
-    FollowWithWarmup(snapshot, table, position);
+    FollowWithWarmup(snapshot, table, fd, position);
     const std::uint32_t id = snapshot.entries[position++];
     DirEntry& entry = table.entries[id];
     HostFileInfo info;
@@ -227,8 +227,7 @@ std::uint16_t SearchFirst(char* record, const Bytes& spec, std::uint16_t attribu
   snapshot.table = resolved.directory;
   snapshot.attribute = attribute;
   Snapshot& kept = Keep(std::move(snapshot));
-  const int fd = DirectoryFd(kept.table);
-  if (fd >= 0) WarmupBegin(kept.id, fd, kept.entries.size());
+  WarmupBegin(kept.id, kept.entries.size());
   const std::uint16_t result = Deliver(kept, 0, record);
   if (result == 0) return 0;
   WriteNoState(record);

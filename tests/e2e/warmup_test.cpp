@@ -184,6 +184,102 @@ void ReadEvents(int watchFd, Events& events) {
   }
 }
 
+// 200 pictures P0000000.GIF to P0000199.GIF, each with an access time
+// older than its change, which a read without O_NOATIME would set anew.
+void MakeNumbered(const TempDir& drive) {
+  char name[32];
+  for (int i = 0; i < 200; ++i) {
+    std::snprintf(name, sizeof name, "P%07d.GIF", i);
+    drive.WriteFile(name, GifFile("GIF89a", 640, 480, 0x03));
+    SetTimes(drive.At(name), kOldTime, kOldTime + 100);
+  }
+}
+
+// Writes the drive's files out and drops their pages from the page cache
+// (only theirs), so that a read must wait for the disk.
+bool DropFromCache(const TempDir& drive) {
+  bool dropped = true;
+  for (const std::string& name : drive.List()) {
+    const int fd = open(drive.At(name).c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    dropped = dropped && fdatasync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    close(fd);
+  }
+  return dropped;
+}
+
+// A run of the binary on `drive` that gets `input` and then waits for more,
+// with an inotify watch on the drive: once the scan waits and `settled`
+// says enough (or the time is up), the input is closed and the program
+// ends; `events` holds what happened to the drive's files.
+struct WatchedRun {
+  Events events;
+  std::string output;
+  bool waitedForInput = false;
+  bool exitedWithZero = false;
+};
+
+template <typename Settled>
+WatchedRun RunWatched(const TempDir& drive, const char* mode, const std::string& input, int seconds,
+                      Settled settled) {
+  WatchedRun result;
+  const int watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watchFd < 0 || inotify_add_watch(watchFd, drive.path().c_str(), IN_OPEN | IN_CLOSE | IN_MODIFY) < 0) {
+    ADD_FAILURE() << "no inotify watch";
+    return result;
+  }
+  const TempDir outputDir;  // apart, so that the watch sees the drive's files alone
+  const std::string outputPath = outputDir.At("output");
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return result;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeFds[0], 0);
+    const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    BinaryOptions options;
+    options.environment = {{"PRUVO_DRIVES", "D=" + drive.path()}, {"PRUVO", "$M"}, {"PRUVO_WARMUP", mode}};
+    PrepareBinaryChild(options);
+    execl(PRUVO_BINARY, PRUVO_BINARY, "D:\\P*.GIF", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[0]);
+  EXPECT_EQ(write(pipeFds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    ReadEvents(watchFd, result.events);
+    if (WaitsOnStandardInput(child) && settled(result.events)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  result.waitedForInput = WaitsOnStandardInput(child);
+  close(pipeFds[1]);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  // The program's end waits for the looks under way, and the input was all
+  // taken by then: what the watch saw now is all that happened.
+  ReadEvents(watchFd, result.events);
+  result.exitedWithZero = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::ostringstream output;
+  output << std::ifstream(outputPath, std::ios::binary).rdbuf();
+  result.output = output.str();
+  close(watchFd);
+  return result;
+}
+
+// The files opened that the scan did not reach: those after the first
+// `reached` of P0000000.GIF, P0000001.GIF ...
+std::map<std::string, int> OpenedAhead(const Events& events, int reached) {
+  std::map<std::string, int> ahead = events.opened;
+  char name[32];
+  for (int i = 0; i < reached; ++i) {
+    std::snprintf(name, sizeof name, "P%07d.GIF", i);
+    ahead.erase(name);
+  }
+  return ahead;
+}
+
 // The scan handles P0000000.GIF (opened for reading and writing) and then
 // waits for its second byte of input; meanwhile only the warm-up can open
 // a file.
@@ -191,50 +287,15 @@ TEST(Warmup, LooksAheadReadOnlyLeavesAccessTimesAndClosesEveryFile) {
   for (const char* mode : {"on", "off"}) {
     SCOPED_TRACE(mode);
     TempDir drive;
-    char name[32];
-    for (int i = 0; i < 200; ++i) {
-      std::snprintf(name, sizeof name, "P%07d.GIF", i);
-      drive.WriteFile(name, GifFile("GIF89a", 640, 480, 0x03));
-      // An access time older than the change: a read without O_NOATIME
-      // would set it anew.
-      SetTimes(drive.At(name), kOldTime, kOldTime + 100);
-    }
-    const int watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watchFd, 0);
-    ASSERT_GE(inotify_add_watch(watchFd, drive.path().c_str(), IN_OPEN | IN_CLOSE | IN_MODIFY), 0);
-    const TempDir outputDir;  // apart, so that the watch sees the drive's files alone
-    const std::string outputPath = outputDir.At("output");
-    int input[2];
-    ASSERT_EQ(pipe(input), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      dup2(input[0], 0);
-      const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      close(input[0]);
-      close(input[1]);
-      BinaryOptions options;
-      options.environment = {{"PRUVO_DRIVES", "D=" + drive.path()}, {"PRUVO", "$M"}, {"PRUVO_WARMUP", mode}};
-      PrepareBinaryChild(options);
-      execl(PRUVO_BINARY, PRUVO_BINARY, "D:\\P*.GIF", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(input[0]);
-    ASSERT_EQ(write(input[1], "y", 1), 1);
-    Events events;
+    MakeNumbered(drive);
     const bool on = std::string(mode) == "on";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(on ? 20 : 1);
     // On: until every file ahead was looked at and closed again; off: a
     // while, in which nothing more may be opened.
-    while (std::chrono::steady_clock::now() < deadline) {
-      ReadEvents(watchFd, events);
-      if (on && events.closedUnwritten.size() >= 199 && WaitsOnStandardInput(child)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(WaitsOnStandardInput(child));
-    ReadEvents(watchFd, events);
-    std::map<std::string, int> openedAhead = events.opened;
-    openedAhead.erase("P0000000.GIF");
+    const WatchedRun run = RunWatched(drive, mode, "y", on ? 20 : 1, [&](const Events& events) {
+      return on && events.closedUnwritten.size() >= 199;
+    });
+    EXPECT_TRUE(run.waitedForInput);
+    const std::map<std::string, int> openedAhead = OpenedAhead(run.events, 1);
     if (on) {
       EXPECT_EQ(openedAhead.size(), 199u) << "every file ahead looked at";
     } else {
@@ -242,21 +303,43 @@ TEST(Warmup, LooksAheadReadOnlyLeavesAccessTimesAndClosesEveryFile) {
     }
     for (const auto& [file, count] : openedAhead) {
       SCOPED_TRACE(file);
-      EXPECT_EQ(events.closedUnwritten[file], count) << "each look closed";
+      EXPECT_EQ(run.events.closedUnwritten.at(file), count) << "each look closed";
       struct stat info;
       ASSERT_EQ(stat(drive.At(file).c_str(), &info), 0);
       EXPECT_EQ(info.st_atime, kOldTime) << "the access time left alone";
       EXPECT_EQ(info.st_mtime, kOldTime + 100);
     }
-    for (const std::string& file : events.written) EXPECT_EQ(openedAhead.count(file), 0u) << file << " written";
-    close(input[1]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::ostringstream output;
-    output << std::ifstream(outputPath, std::ios::binary).rdbuf();
-    EXPECT_EQ(ReportedNames(output.str()), std::vector<std::string>{"P0000000.GIF"});
-    close(watchFd);
+    for (const std::string& file : run.events.written) EXPECT_EQ(openedAhead.count(file), 0u) << file << " written";
+    EXPECT_TRUE(run.exitedWithZero);
+    EXPECT_EQ(ReportedNames(run.output), std::vector<std::string>{"P0000000.GIF"});
+  }
+}
+
+// Auto: the scan's read of its first file asks the cache; only when that
+// file was not cached do the threads start (at the next file), and then
+// they look ahead. With the files cached nothing is opened ahead.
+TEST(Warmup, AutoLooksAheadOnlyWhenTheFirstFileWasNotCached) {
+  for (const bool cold : {true, false}) {
+    SCOPED_TRACE(cold ? "not cached" : "cached");
+    TempDir drive;
+    MakeNumbered(drive);
+    if (cold) {
+      ASSERT_TRUE(DropFromCache(drive));
+    } else {
+      for (const std::string& name : drive.List()) drive.ReadFile(name);
+    }
+    const WatchedRun run = RunWatched(drive, "auto", "yy", cold ? 20 : 1, [&](const Events& events) {
+      return cold && OpenedAhead(events, 2).size() >= 198;
+    });
+    EXPECT_TRUE(run.waitedForInput);
+    const std::map<std::string, int> openedAhead = OpenedAhead(run.events, 2);
+    if (cold) {
+      EXPECT_EQ(openedAhead.size(), 198u) << "the files after the second looked at";
+    } else {
+      EXPECT_TRUE(openedAhead.empty()) << openedAhead.begin()->first;
+    }
+    EXPECT_TRUE(run.exitedWithZero);
+    EXPECT_EQ(ReportedNames(run.output), (std::vector<std::string>{"P0000000.GIF", "P0000001.GIF"}));
   }
 }
 
