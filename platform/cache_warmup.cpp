@@ -319,6 +319,8 @@ void WarmupEndSearch(std::uint32_t searchId) {
   if (follow.active && follow.searchId == searchId) WarmupEnd();
 }
 
+// The threads stop with the search: a scan has one search, and a test
+// process keeps no idle threads from one search to the next.
 void WarmupEnd() {
   if (!follow.active) return;
   follow.active = false;
@@ -331,16 +333,11 @@ void WarmupEnd() {
   WaitForLooks(shared, held);
   WarmupCloseDirectory(shared.directoryFd);
   shared.directoryFd = -1;
-}
-
-void WarmupShutdown() {
-  WarmupEnd();
-  if (!OwnShared()) return;
-  Shared& shared = TheShared();
-  std::unique_lock<std::mutex> held(shared.lock);
   shared.stop = true;
   shared.work.notify_all();
   shared.searchWaits = true;
   shared.done.wait(held, [&] { return shared.running == 0; });
   shared.searchWaits = false;
 }
+
+void WarmupShutdown() { WarmupEnd(); }

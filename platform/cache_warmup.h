@@ -55,11 +55,11 @@ void WarmupProbed(bool cached);
 void WarmupOfferNames(std::size_t from, const std::string& names);
 
 // The search `searchId` is over: when it is the one followed, the looks
-// stop, and those under way are waited for.
+// stop, those under way are waited for, and the threads end.
 void WarmupEndSearch(std::uint32_t searchId);
 
 // Stops following any search, as WarmupEndSearch.
 void WarmupEnd();
 
-// The end of the program: WarmupEnd, and the threads stopped.
+// The end of the program: WarmupEnd, whatever search was followed.
 void WarmupShutdown();

@@ -210,8 +210,8 @@ bool DropFromCache(const TempDir& drive) {
 
 // A run of the binary on `drive` that gets `input` and then waits for more,
 // with an inotify watch on the drive: once the scan waits and `settled`
-// says enough (or the time is up), the input is closed and the program
-// ends; `events` holds what happened to the drive's files.
+// says enough (or `seconds` more are up), the input is closed and the
+// program ends; `events` holds what happened to the drive's files.
 struct WatchedRun {
   Events events;
   std::string output;
@@ -247,10 +247,16 @@ WatchedRun RunWatched(const TempDir& drive, const char* mode, const std::string&
   }
   close(pipeFds[0]);
   EXPECT_EQ(write(pipeFds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  // First until the scan waits for more input, however slow the machine;
+  // then until `settled`, for at most `seconds` more.
+  const auto startDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!WaitsOnStandardInput(child) && std::chrono::steady_clock::now() < startDeadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
     ReadEvents(watchFd, result.events);
-    if (WaitsOnStandardInput(child) && settled(result.events)) break;
+    if (settled(result.events)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   result.waitedForInput = WaitsOnStandardInput(child);
