@@ -307,11 +307,16 @@ def main():
         directory = upper_dir(n)
         pruvo = pruvo_scan(directory, "pruvo")
         floor = floor_scan(directory, "floor")
+        # The cache warm-up must cost nothing warm: pruvo with it off in the
+        # same paired run.
+        off = Command("pruvo, warm-up off", pruvo.argv, dict(pruvo.env, PRUVO_WARMUP="off"))
         print(f"plain scan, {n} files ({warmup} warm-up, {runs} counted)", flush=True)
-        note_commands("plain", n, [pruvo, floor])
-        walls, cpus = paired_run([pruvo, floor], keys, warmup, runs)
+        note_commands("plain", n, [pruvo, floor, off])
+        walls, cpus = paired_run([pruvo, floor, off], keys, warmup, runs)
         medians[("plain", n)] = statistics.median(walls[0])
         record("plain", n, "plain scan", "pruvo", walls[0], cpus[0], "floor", walls[1], cpus[1], 1.1)
+        record("plain", n, "plain, warm-up off", "pruvo off", walls[2], cpus[2], "floor", walls[1], cpus[1])
+        record("plain", n, "plain: warm-up auto / off", "pruvo", walls[0], cpus[0], "pruvo off", walls[2], cpus[2])
         if n <= 100000:
             names = os.path.join(data, f"names-{n}.txt")
             with open(names, "w") as listing:
@@ -460,16 +465,22 @@ def main():
     # alias) against plain names at 100,000, and their growth.
     pairs_sizes = [int(size) for size in args.pairs_sizes.split(",") if size]
     pairs_medians = {}
+    plain_medians = {}
     for n in pairs_sizes:
         warmup, runs = schedule(min(n, 100000))
         pairs = pruvo_scan(os.path.join(data, f"pairs-{n}"), "pairs")
         check_line_count(pairs, keys, n)
-        if n == 100000:
+        if os.path.isdir(upper_dir(n)):
+            # Plain names of the same count beside them: the goal at
+            # 100,000, and at the other sizes the growth that the system
+            # calls alone give.
             upper = pruvo_scan(upper_dir(n), "upper")
             print(f"case pairs, {n} files", flush=True)
             note_commands("pairs", n, [pairs, upper])
             walls, cpus = paired_run([pairs, upper], keys, warmup, runs)
-            record("pairs", n, "case pairs", "pruvo pairs", walls[0], cpus[0], "pruvo upper", walls[1], cpus[1], 1.2)
+            record("pairs", n, "case pairs", "pruvo pairs", walls[0], cpus[0], "pruvo upper", walls[1], cpus[1],
+                   1.2 if n == 100000 else None)
+            plain_medians[n] = statistics.median(walls[1])
         else:
             print(f"case pairs, {n} files", flush=True)
             note_commands("pairs", n, [pairs])
@@ -482,6 +493,10 @@ def main():
         scaling.append((small, large, pairs_medians[small], pairs_medians[large], factor, met, "case pairs", bound))
         goals.append((f"case pairs growth {large:,}/{small:,} files <= n log n ({bound:.2f})", met, factor))
         print(f"  case pairs growth {large}/{small}: {factor:.2f} (n log n: {bound:.2f})", flush=True)
+        if small in plain_medians and large in plain_medians:
+            factor = plain_medians[large] / plain_medians[small]
+            scaling.append((small, large, plain_medians[small], plain_medians[large], factor, None,
+                            "plain, beside the pairs", None))
 
     # Peak memory at 100,000 files (and the largest size).
     memory = []
@@ -565,12 +580,15 @@ def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_use
     out.append("")
     if scaling:
         out.append("### Scaling (pruvo)\n")
-        out.append("The plain scan's goal is 11 times for ten times the files; the case pairs' is n log n.\n")
+        out.append("The plain scan's goal is 11 times for ten times the files; the case pairs' is n log n. "
+                   "\"plain, beside the pairs\" is the plain scan timed in the case pairs' paired runs: "
+                   "the growth that the system calls give by themselves.\n")
         out.append("| names | from | to | median ms | median ms | factor | goal | met |")
         out.append("|---|---:|---:|---:|---:|---:|---:|---|")
         for small, large, a, b, factor, met, names, bound in scaling:
-            out.append(f"| {names} | {small:,} | {large:,} | {ms(a)} | {ms(b)} | {factor:.2f} | ≤ {bound:.2f} | "
-                       f"{'yes' if met else '**no**'} |")
+            goal = "" if bound is None else f"≤ {bound:.2f}"
+            verdict = "" if met is None else ("yes" if met else "**no**")
+            out.append(f"| {names} | {small:,} | {large:,} | {ms(a)} | {ms(b)} | {factor:.2f} | {goal} | {verdict} |")
         out.append("")
     if memory:
         out.append("### Peak memory (`/usr/bin/time -v`, maximum resident set size)\n")

@@ -92,6 +92,9 @@ mkdir -p "$data/move-20000/DST"
 for n in 10000 100000 400000; do
   make_dir "$data/pairs-$n" "$n" pairs
 done
+# Plain names beside the 400,000 pairs: how much of their growth is the
+# system's.
+make_dir "$data/upper-400000" 400000 upper
 
 # Standard input: one byte per file and more, none of them Escape.
 keys="$data/keys"

@@ -13,8 +13,9 @@
 
 namespace {
 
-// Looks at once: the disk takes this many requests in parallel. The cold
-// benchmark (bench/RESULTS.md, "cold cache") chose the figure.
+// Looks at once: the disk takes many requests in parallel. 100,000 files
+// cold took 1.26 s with 16, 0.99 s with 32 (bench/PROFILE.md, "cold
+// cache"; the benchmark that holds it is bench/RESULTS.md's cold scan).
 constexpr std::size_t kWorkers = 32;
 // Files a probe asks the cache about before the warm-up goes on or pauses.
 constexpr std::size_t kProbeFiles = 8;
@@ -130,7 +131,9 @@ void Work(Shared& shared, std::size_t index) {
   for (;;) {
     while (!shared.queue.empty() && shared.queue.front().position < shared.reached) shared.queue.pop_front();
     if (shared.stop) break;
-    if (shared.queue.empty()) {
+    // Paused, a thread takes no name: the search then passes without the
+    // lock (WarmupReached).
+    if (shared.queue.empty() || shared.phase.load(std::memory_order_relaxed) == Phase::Paused) {
       shared.work.wait(held);
       continue;
     }
@@ -305,6 +308,8 @@ void WarmupOfferNames(std::size_t from, const std::string& names) {
   Shared& shared = TheShared();
   {
     const std::lock_guard<std::mutex> held(shared.lock);
+    // Names asked for before a thread paused the warm-up are not wanted.
+    if (shared.phase.load(std::memory_order_relaxed) == Phase::Paused) return;
     std::size_t position = from;
     for (std::size_t at = 0; at < names.size(); ++position) {
       const std::size_t end = names.find('\0', at);
