@@ -286,6 +286,17 @@ std::map<std::string, int> OpenedAhead(const Events& events, int reached) {
   return ahead;
 }
 
+// The numbered files from `first` on that `opened` lacks.
+std::string NotOpened(const std::map<std::string, int>& opened, int first) {
+  std::string missing;
+  char name[32];
+  for (int i = first; i < 200; ++i) {
+    std::snprintf(name, sizeof name, "P%07d.GIF", i);
+    if (opened.count(name) == 0) missing += std::string(name) + " ";
+  }
+  return missing;
+}
+
 // The scan handles P0000000.GIF (opened for reading and writing) and then
 // waits for its second byte of input; meanwhile only the warm-up can open
 // a file.
@@ -298,12 +309,13 @@ TEST(Warmup, LooksAheadReadOnlyLeavesAccessTimesAndClosesEveryFile) {
     // On: until every file ahead was looked at and closed again; off: a
     // while, in which nothing more may be opened.
     const WatchedRun run = RunWatched(drive, mode, "y", on ? 20 : 1, [&](const Events& events) {
-      return on && events.closedUnwritten.size() >= 199;
+      return on && NotOpened(events.closedUnwritten, 2).empty();
     });
     EXPECT_TRUE(run.waitedForInput);
     const std::map<std::string, int> openedAhead = OpenedAhead(run.events, 1);
     if (on) {
-      EXPECT_EQ(openedAhead.size(), 199u) << "every file ahead looked at";
+      EXPECT_EQ(NotOpened(openedAhead, 2), "") << "every file ahead looked at";
+      EXPECT_LE(openedAhead.size(), 199u);
     } else {
       EXPECT_TRUE(openedAhead.empty()) << openedAhead.begin()->first;
     }
@@ -322,8 +334,9 @@ TEST(Warmup, LooksAheadReadOnlyLeavesAccessTimesAndClosesEveryFile) {
 }
 
 // Auto: the scan's read of its first file asks the cache; only when that
-// file was not cached do the threads start (at the next file), and then
-// they look ahead. With the files cached nothing is opened ahead.
+// file was not cached do the threads start (at the next file delivered,
+// P0000001.GIF), and then they look ahead. With the files cached nothing
+// is opened ahead.
 TEST(Warmup, AutoLooksAheadOnlyWhenTheFirstFileWasNotCached) {
   for (const bool cold : {true, false}) {
     SCOPED_TRACE(cold ? "not cached" : "cached");
@@ -334,13 +347,15 @@ TEST(Warmup, AutoLooksAheadOnlyWhenTheFirstFileWasNotCached) {
     } else {
       for (const std::string& name : drive.List()) drive.ReadFile(name);
     }
+    // The find-next delivers P0000002.GIF before the poll waits: the
+    // warm-up may have looked at it, and must have at every file after it.
     const WatchedRun run = RunWatched(drive, "auto", "yy", cold ? 20 : 1, [&](const Events& events) {
-      return cold && OpenedAhead(events, 2).size() >= 198;
+      return cold && NotOpened(events.opened, 3).empty();
     });
     EXPECT_TRUE(run.waitedForInput);
     const std::map<std::string, int> openedAhead = OpenedAhead(run.events, 2);
     if (cold) {
-      EXPECT_EQ(openedAhead.size(), 198u) << "the files after the second looked at";
+      EXPECT_EQ(NotOpened(openedAhead, 3), "") << "the files after the third looked at";
     } else {
       EXPECT_TRUE(openedAhead.empty()) << openedAhead.begin()->first;
     }
