@@ -5,6 +5,8 @@ Name styles:
   upper  P0000001.GIF                 valid 8.3 names, shown as they are
   lower  p0000001.gif                 valid 8.3 names, shown upper-cased
   long   holiday-photo-0000001.gif    every file behind an alias
+  pairs  P0000001.GIF, p0000001.gif   case pairs: the upper-case name shown as
+                                      it is, its lower-case twin under an alias
 
 The headers cycle through a few screens so that every display mode and
 several colour counts occur. Only that handful of byte patterns is built
@@ -39,6 +41,7 @@ NAME_FORMATS = {
     "upper": "P{:07d}.GIF",
     "lower": "p{:07d}.gif",
     "long": "holiday-photo-{:07d}.gif",
+    "pairs": None,  # made in make_files
 }
 
 
@@ -52,7 +55,11 @@ def make_files(directory, count, style):
     kinds = len(patterns)
     try:
         for number in range(1, count + 1):
-            fd = open_(name_format.format(number), flags, 0o644, dir_fd=dir_fd)
+            if style == "pairs":
+                name = ("P{:07d}.GIF" if number % 2 else "p{:07d}.gif").format((number + 1) // 2)
+            else:
+                name = name_format.format(number)
+            fd = open_(name, flags, 0o644, dir_fd=dir_fd)
             write(fd, patterns[number % kinds])
             close(fd)
     finally:

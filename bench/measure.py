@@ -14,6 +14,7 @@ time of the counted runs; a ratio is a median over another median."""
 import argparse
 import datetime
 import fcntl
+import math
 import os
 import platform
 import re
@@ -170,6 +171,28 @@ def sync_first():
     os.sync()
 
 
+DROP_CACHES = "/proc/sys/vm/drop_caches"
+
+
+def can_drop_caches():
+    return os.access(DROP_CACHES, os.W_OK)
+
+
+def drop_caches():
+    """Empties the page cache, dentries and inodes (the whole machine's)."""
+    os.sync()
+    with open(DROP_CACHES, "w") as control:
+        control.write("3\n")
+
+
+def then_drop_caches(prepare):
+    def both():
+        prepare()
+        drop_caches()
+
+    return both
+
+
 # ---------------------------------------------------------------------------
 # Checks made before anything is timed
 
@@ -252,6 +275,10 @@ def main():
     parser.add_argument("--runs", type=int, default=0, help="counted runs (0: by size)")
     parser.add_argument("--script-line", default="bench/run.sh")
     parser.add_argument("--only", default="", help="comma-separated groups to run (default: all)")
+    parser.add_argument("--cold-sizes", default="20000,100000",
+                        help="plain scans with the page cache dropped before each run ('' for none)")
+    parser.add_argument("--pairs-sizes", default="10000,100000,400000",
+                        help="case-pair names: 100,000 against plain names, and the growth")
     args = parser.parse_args()
 
     sizes = [int(size) for size in args.sizes.split(",")]
@@ -331,11 +358,16 @@ def main():
         directory = upper_dir(n)
         pruvo = pruvo_scan(directory, "pruvo")
         floor = floor_scan(directory, "floor")
+        # The cache warm-up must cost nothing warm: pruvo with it off in the
+        # same paired run.
+        off = Command("pruvo, warm-up off", pruvo.argv, dict(pruvo.env, PRUVO_WARMUP="off"))
         print(f"plain scan, {n} files ({warmup} warm-up, {runs} counted)", flush=True)
-        note_commands("plain", n, [pruvo, floor])
-        walls, cpus = paired_run([pruvo, floor], keys, warmup, runs)
+        note_commands("plain", n, [pruvo, floor, off])
+        walls, cpus = paired_run([pruvo, floor, off], keys, warmup, runs)
         medians[("plain", n)] = statistics.median(walls[0])
         record("plain", n, "plain scan", "pruvo", walls[0], cpus[0], "floor", walls[1], cpus[1], 1.1)
+        record("plain", n, "plain, warm-up off", "pruvo off", walls[2], cpus[2], "floor", walls[1], cpus[1])
+        record("plain", n, "plain: warm-up auto / off", "pruvo", walls[0], cpus[0], "pruvo off", walls[2], cpus[2])
         if n <= 100000:
             names = os.path.join(data, f"names-{n}.txt")
             with open(names, "w") as listing:
@@ -437,9 +469,107 @@ def main():
     for small, large in zip(sizes, sizes[1:]) if wanted("plain") else []:
         factor = medians[("plain", large)] / medians[("plain", small)]
         met = factor <= 11
-        scaling.append((small, large, medians[("plain", small)], medians[("plain", large)], factor, met))
+        scaling.append((small, large, medians[("plain", small)], medians[("plain", large)], factor, met, "plain", 11))
         goals.append((f"scaling {large:,}/{small:,} files <= 11", met, factor))
         print(f"  scaling {large}/{small}: {factor:.2f}", flush=True)
+
+    # Cold cache: the page cache (and the dentries and inodes) dropped
+    # before each run; no warm-up rounds (a dropped cache leaves nothing to
+    # warm) and fewer counted ones, as each drop costs the whole machine
+    # its cache.
+    cold_sizes = [int(size) for size in args.cold_sizes.split(",") if size] if wanted("cold") else []
+    if cold_sizes and not can_drop_caches():
+        print("cold cache: cannot write /proc/sys/vm/drop_caches; skipped", flush=True)
+        cold_sizes = []
+    for n in cold_sizes:
+        runs = args.runs or (7 if n <= 20000 else 5)
+        directory = upper_dir(n)
+        pruvo = pruvo_scan(directory, "pruvo cold")
+        floor = floor_scan(directory, "floor cold")
+        off = Command("pruvo cold, warm-up off", pruvo.argv, dict(pruvo.env, PRUVO_WARMUP="off"))
+        for command in (pruvo, floor, off):
+            command.prepare = drop_caches
+            command.prepare_text = "sync; echo 3 > /proc/sys/vm/drop_caches"
+        print(f"cold cache, {n} files ({runs} counted)", flush=True)
+        note_commands("cold", n, [pruvo, floor, off])
+        walls, cpus = paired_run([pruvo, floor, off], keys, 0, runs)
+        record("cold", n, "cold plain scan", "pruvo cold", walls[0], cpus[0], "floor cold", walls[1], cpus[1], 0.25)
+        record("cold", n, "cold, warm-up off", "pruvo off", walls[2], cpus[2], "floor cold", walls[1], cpus[1])
+
+    # /U and moves cold, at the smallest cold size: reported, no goal.
+    if cold_sizes:
+        n = cold_sizes[0]
+        runs = args.runs or 5
+        directory = upper_dir(n)
+        pruvo = pruvo_scan(directory, "pruvo /U cold", "/U")
+        floor = floor_scan(directory, "floor --update cold", "--update")
+        for command in (pruvo, floor):
+            command.prepare = drop_caches
+            command.prepare_text = "sync; echo 3 > /proc/sys/vm/drop_caches"
+        print(f"/U cold, {n} files", flush=True)
+        note_commands("cold update", n, [pruvo, floor])
+        walls, cpus = paired_run([pruvo, floor], keys, 0, runs)
+        record("cold update", n, "cold /U write-back", "pruvo /U cold", walls[0], cpus[0], "floor --update cold",
+               walls[1], cpus[1])
+        root = os.path.join(data, f"move-{n}")
+        source = os.path.join(root, "SRC")
+        target = os.path.join(root, "DST")
+        if os.path.isdir(source):
+            destination = "D:\\DST\\"
+            pruvo = Command(
+                "pruvo moves cold",
+                [pruvo_bin, "D:\\SRC\\*.GIF", "/E:" + destination, "/V:" + destination, "/M:" + destination,
+                 "/S:" + destination],
+                {"PRUVO_DRIVES": f"D={root}"},
+            )
+            floor = Command("floor --move cold", [floor_bin, "--move", target, source])
+            restore = move_back(source, target)
+            for command in (pruvo, floor):
+                command.prepare = then_drop_caches(restore)
+                command.prepare_text = f"move every file of {target} back into {source}; sync; echo 3 > /proc/sys/vm/drop_caches"
+            print(f"moves cold, {n} files", flush=True)
+            note_commands("cold move", n, [pruvo, floor])
+            walls, cpus = paired_run([pruvo, floor], keys, 0, runs)
+            record("cold move", n, "cold, every file moved", "pruvo moves cold", walls[0], cpus[0],
+                   "floor --move cold", walls[1], cpus[1])
+            restore()
+
+    # Case pairs (P0000001.GIF beside p0000001.gif, the second under an
+    # alias) against plain names at 100,000, and their growth.
+    pairs_sizes = [int(size) for size in args.pairs_sizes.split(",") if size] if wanted("pairs") else []
+    pairs_medians = {}
+    plain_medians = {}
+    for n in pairs_sizes:
+        warmup, runs = schedule(min(n, 100000))
+        pairs = pruvo_scan(os.path.join(data, f"pairs-{n}"), "pairs")
+        check_line_count(pairs, keys, n)
+        if os.path.isdir(upper_dir(n)):
+            # Plain names of the same count beside them: the goal at
+            # 100,000, and at the other sizes the growth that the system
+            # calls alone give.
+            upper = pruvo_scan(upper_dir(n), "upper")
+            print(f"case pairs, {n} files", flush=True)
+            note_commands("pairs", n, [pairs, upper])
+            walls, cpus = paired_run([pairs, upper], keys, warmup, runs)
+            record("pairs", n, "case pairs", "pruvo pairs", walls[0], cpus[0], "pruvo upper", walls[1], cpus[1],
+                   1.2 if n == 100000 else None)
+            plain_medians[n] = statistics.median(walls[1])
+        else:
+            print(f"case pairs, {n} files", flush=True)
+            note_commands("pairs", n, [pairs])
+            walls, cpus = paired_run([pairs], keys, warmup, runs)
+        pairs_medians[n] = statistics.median(walls[0])
+    for small, large in zip(pairs_sizes, pairs_sizes[1:]):
+        factor = pairs_medians[large] / pairs_medians[small]
+        bound = (large * math.log(large)) / (small * math.log(small))
+        met = factor <= bound
+        scaling.append((small, large, pairs_medians[small], pairs_medians[large], factor, met, "case pairs", bound))
+        goals.append((f"case pairs growth {large:,}/{small:,} files <= n log n ({bound:.2f})", met, factor))
+        print(f"  case pairs growth {large}/{small}: {factor:.2f} (n log n: {bound:.2f})", flush=True)
+        if small in plain_medians and large in plain_medians:
+            factor = plain_medians[large] / plain_medians[small]
+            scaling.append((small, large, plain_medians[small], plain_medians[large], factor, None,
+                            "plain, beside the pairs", None))
 
     # Peak memory at 100,000 files (and the largest size).
     memory = []
@@ -487,7 +617,7 @@ def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_use
     out.append(f"- nproc: {facts['nproc']}")
     out.append(f"- CPU: {facts['cpu']}")
     out.append(f"- kernel: {facts['kernel']}")
-    out.append(f"- memory: {facts['memory']}; files on {facts['fs']}, page cache warm")
+    out.append(f"- memory: {facts['memory']}; files on {facts['fs']}, page cache warm except in the cold benchmarks")
     out.append(f"- {tool_version([file_bin, '--version'])}; {tool_version(['cc', '--version'])}; "
                f"Python {facts['python']}; hyperfine: {tool_version(['hyperfine', '--version'])}")
     out.append("")
@@ -501,10 +631,14 @@ def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_use
                "(warm-up + counted): "
                + ", ".join(f"{n:,}: {schedule(n)[0]} + {schedule(n)[1]}" for n in sizes)
                + "; the comparison with `file -b` is a paired run of its own (pruvo, file) with 1 "
-               "warm-up round and half as many counted runs, at least 3.\n")
+               "warm-up round and half as many counted runs, at least 3. The cold benchmarks drop the page "
+               "cache, dentries and inodes (`sync; echo 3 > /proc/sys/vm/drop_caches`) before every run, "
+               "with no warm-up rounds, 7 counted runs at 20,000 files and 5 at 100,000 (5 for /U and "
+               "moves); `pruvo off` is pruvo with `PRUVO_WARMUP=off`.\n")
     out.append("Files: valid GIFs of 30 to 800 bytes whose headers cycle through eight screens "
                "(every mode occurs); names `P0000001.GIF` (upper), `p0000001.gif` (lower), "
-               "`holiday-photo-0000001.gif` (long: each shown under an alias).\n")
+               "`holiday-photo-0000001.gif` (long: each shown under an alias), `P0000001.GIF` beside "
+               "`p0000001.gif` (pairs: half of the names, the lower-case ones, under an alias).\n")
     out.append("## Results\n")
     out.append("Wall times are medians in ms; user and sys are the medians of the same runs' "
                "user and system CPU times; µs/file is the first command's wall time per file.\n")
@@ -518,12 +652,16 @@ def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_use
                    f"{'' if met is None else ('yes' if met else '**no**')} |")
     out.append("")
     if scaling:
-        out.append("### Scaling of the plain scan (pruvo)\n")
-        out.append("| from | to | median ms | median ms | factor | goal | met |")
-        out.append("|---:|---:|---:|---:|---:|---:|---|")
-        for small, large, a, b, factor, met in scaling:
-            out.append(f"| {small:,} | {large:,} | {ms(a)} | {ms(b)} | {factor:.2f} | ≤ 11 | "
-                       f"{'yes' if met else '**no**'} |")
+        out.append("### Scaling (pruvo)\n")
+        out.append("The plain scan's goal is 11 times for ten times the files; the case pairs' is n log n. "
+                   "\"plain, beside the pairs\" is the plain scan timed in the case pairs' paired runs: "
+                   "the growth that the system calls give by themselves.\n")
+        out.append("| names | from | to | median ms | median ms | factor | goal | met |")
+        out.append("|---|---:|---:|---:|---:|---:|---:|---|")
+        for small, large, a, b, factor, met, names, bound in scaling:
+            goal = "" if bound is None else f"≤ {bound:.2f}"
+            verdict = "" if met is None else ("yes" if met else "**no**")
+            out.append(f"| {names} | {small:,} | {large:,} | {ms(a)} | {ms(b)} | {factor:.2f} | {goal} | {verdict} |")
         out.append("")
     if memory:
         out.append("### Peak memory (`/usr/bin/time -v`, maximum resident set size)\n")

@@ -8,7 +8,8 @@
 #   bench/profile.sh [--data DIR]
 #
 # Writes build-bench/profile/: NAME.out (callgrind), NAME.inclusive.txt and
-# NAME.self.txt (callgrind_annotate), NAME.strace.txt, syscall-costs.txt
+# NAME.self.txt (callgrind_annotate; plain, long and case-pair names),
+# NAME.strace.txt, syscall-costs.txt
 # (bench/syscall_costs.c: single system calls in a loop), and growth.txt (the
 # functions whose own cost grows by more than 11 times from 10,000 to
 # 100,000 files). bench/PROFILE.md is written by hand from these.
@@ -52,6 +53,9 @@ move_back() {
 for n in 10000 100000; do
   profile_pruvo "plain-$n" "$data/upper-$n" 'D:\*.GIF'
   profile_pruvo "long-$n" "$data/long-$n" 'D:\*.GIF'
+done
+for n in 10000 100000; do
+  if [ -d "$data/pairs-$n" ]; then profile_pruvo "pairs-$n" "$data/pairs-$n" 'D:\*.GIF'; fi
 done
 profile_pruvo "update-10000" "$data/upper-10000" 'D:\*.GIF' /U
 move_back "$data/move-10000"
@@ -107,7 +111,10 @@ def costs(path):
                 table[name] = table.get(name, 0) + value
     return table, total
 
-for style in ("plain", "long"):
+import os
+for style in ("plain", "long", "pairs"):
+    if not os.path.exists(f"{out}/{style}-100000.self.txt"):
+        continue
     small, small_total = costs(f"{out}/{style}-10000.self.txt")
     large, large_total = costs(f"{out}/{style}-100000.self.txt")
     print(f"{style}: total Ir {small_total:,} at 10,000 files, {large_total:,} at 100,000 "

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks of the scan: pruvo against the floor program (bench/floor.c)
-# and against `file -b`, paired, with warm page caches; writes
-# bench/RESULTS.md.
+# and against `file -b`, paired, with warm page caches and, as root, with
+# the page cache dropped before each run (cold); writes bench/RESULTS.md.
 #
 #   bench/run.sh [--million] [--runs N] [--data DIR] [--only GROUPS]
 #
@@ -12,7 +12,8 @@
 # --data DIR where the generated files live (default build-bench/bench-files;
 #            kept between runs, so a second run skips the generation).
 # --only GROUPS  only these benchmarks, comma-separated: plain (with file -b
-#            and the scaling), update, move, names, terminal, memory; no
+#            and the scaling), update, move, names, terminal, memory, cold,
+#            pairs; no
 #            hyperfine cross-check. RESULTS.md then holds only these.
 #
 # Installs what it lacks from Debian's packages (hyperfine, the `time`
@@ -89,6 +90,18 @@ for n in ${sizes//,/ }; do
   fi
 done
 
+# The cold benchmarks (20,000 and 100,000 plain; /U and moves at 20,000) and
+# the case pairs.
+make_dir "$data/upper-20000" 20000 upper
+make_dir "$data/move-20000/SRC" 20000 upper
+mkdir -p "$data/move-20000/DST"
+for n in 10000 100000 400000; do
+  make_dir "$data/pairs-$n" "$n" pairs
+done
+# Plain names beside the 400,000 pairs: how much of their growth is the
+# system's.
+make_dir "$data/upper-400000" 400000 upper
+
 # Standard input: one byte per file and more, none of them Escape.
 keys="$data/keys"
 if [ ! -f "$keys" ] || [ "$(stat -c %s "$keys")" -lt 2000000 ]; then
@@ -100,6 +113,8 @@ fi
 sync
 
 # --- measure ---------------------------------------------------------------
+# The cold benchmarks drop the page cache before each run (root only; they
+# are skipped otherwise). That empties the cache of the whole machine.
 say "measuring"
 script_line="bench/run.sh"
 [ "$million" = 1 ] && script_line="$script_line --million"

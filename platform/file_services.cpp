@@ -1,6 +1,7 @@
 #include "platform/file_services.h"
 
 #include "platform/dosfs/names/dos_errors.h"
+#include "platform/dosfs/cache_warmup.h"
 #include "platform/dosfs/dos_files.h"
 #include "platform/dosfs/dos_rename.h"
 #include "platform/base/run_time_error.h"
@@ -50,7 +51,10 @@ void WriteAt(std::int16_t fileNumber, std::int32_t position, const char* buffer,
 
 void CloseFile(std::int16_t fileNumber) { RaiseFor(FileOperation::Close, DosClose(fileNumber)); }
 
-void CloseAllFiles() { DosCloseAll(); }
+void CloseAllFiles() {
+  WarmupShutdown();
+  DosCloseAll();
+}
 
 void RenameFile(const Bytes& from, const Bytes& to) {
   if (DosPathHeldOpen(from) || DosPathHeldOpen(to)) RaiseError(kErrFileAlreadyOpen);

@@ -40,7 +40,7 @@ void WriteAt(std::int16_t fileNumber, std::int32_t position, const char* buffer,
 // fails raises, and its number is free again all the same.
 void CloseFile(std::int16_t fileNumber);
 
-// Closes every open file, raising nothing.
+// Closes every open file, raising nothing, and ends the cache warm-up.
 void CloseAllFiles();
 
 // Moves the file at DOS path `from` to DOS path `to` on the same drive. Never

@@ -7,6 +7,7 @@
 
 #include "platform/dosfs/tables/dir_cache.h"
 #include "platform/dosfs/dos_paths.h"
+#include "platform/dosfs/cache_warmup.h"
 #include "platform/dosfs/delivered.h"
 #include "platform/base/fault_seam.h"
 #include "platform/host/host_fs.h"
@@ -287,7 +288,11 @@ DosFailure DosRead(std::int16_t number, std::int64_t offset, char* buffer, std::
   if (slot == nullptr || slot->fd < 0) return DosError(kDosInvalidHandle);
   if (FaultPlanted(FaultPoint::Read)) return Planted(FaultPoint::Read);
   if (slot->access == HostAccess::WriteOnly) return DosError(kDosAccessDenied);
-  const HostTransfer transfer = HostReadAt(slot->fd, buffer, count, offset);
+  // The cache warm-up's probe rides on the scan's own read.
+  bool cached = true;
+  const HostTransfer transfer = WarmupProbesNextRead() ? HostReadAtIfCached(slot->fd, buffer, count, offset, cached)
+                                                       : HostReadAt(slot->fd, buffer, count, offset);
+  WarmupProbed(cached);
   read = static_cast<std::uint32_t>(transfer.count);
   if (!slot->readyToWrite) {
     slot->readOffset = offset;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dosfs/cache_warmup.h"
 #include "platform/dosfs/delivered.h"
 #include "platform/dosfs/tables/dir_cache.h"
 #include "platform/dosfs/names/dos_errors.h"
@@ -155,6 +157,21 @@ Snapshot* FindSnapshot(std::uint32_t id) {
   return nullptr;
 }
 
+// Keeps the cache warm-up (platform/dosfs/cache_warmup.h) informed of where the
+// search stands, and gives it the names it asks for.
+void FollowWithWarmup(const Snapshot& snapshot, const DirTable& table, int directoryFd, std::uint32_t position) {
+  std::size_t from = 0;
+  std::size_t to = 0;
+  if (!WarmupReached(snapshot.id, position, directoryFd, from, to)) return;
+  std::string names;
+  for (std::size_t at = from; at < to; ++at) {
+    const DirEntry& entry = table.entries[snapshot.entries[at]];
+    if (!entry.gone) names.append(HostNameView(table, entry));
+    names.push_back('\0');
+  }
+  WarmupOfferNames(from, names);
+}
+
 // Writes the first match from `position` on that still counts, with the
 // state pointing past it.
 std::uint16_t Deliver(Snapshot& snapshot, std::uint32_t position, char* record) {
@@ -164,6 +181,7 @@ std::uint16_t Deliver(Snapshot& snapshot, std::uint32_t position, char* record) 
   if (fd < 0) return kDosNoMoreFiles;
   DirTable& table = TableOf(snapshot.table);
   while (position < snapshot.entries.size()) {
+    FollowWithWarmup(snapshot, table, fd, position);
     const std::uint32_t id = snapshot.entries[position++];
     DirEntry& entry = table.entries[id];
     HostFileInfo info;
@@ -183,6 +201,7 @@ std::uint16_t Deliver(Snapshot& snapshot, std::uint32_t position, char* record) 
     return 0;
   }
   WriteState(record, snapshot.id, position);
+  WarmupEndSearch(snapshot.id);
   return kDosNoMoreFiles;
 }
 
@@ -220,7 +239,9 @@ std::uint16_t StartSearch(char* record, const Bytes& spec, std::uint16_t attribu
   if (nextSnapshotId == 0) nextSnapshotId = 1;
   snapshot.table = resolved.directory;
   snapshot.attribute = attribute;
-  const std::uint16_t result = Deliver(KeepSnapshot(std::move(snapshot)), 0, record);
+  Snapshot& kept = KeepSnapshot(std::move(snapshot));
+  WarmupBegin(kept.id, kept.entries.size());
+  const std::uint16_t result = Deliver(kept, 0, record);
   if (result == 0) return 0;
   WriteNoState(record);
   return nothing;
@@ -250,6 +271,7 @@ DosFailure SearchNext(char* record) {
 }
 
 void ResetSearches() {
+  WarmupEnd();
   snapshots.clear();
   ResetDelivered();
 }

@@ -139,6 +139,13 @@ int HostLockForWriting(int fd);
 // count or the end of the file.
 HostTransfer HostReadAt(int fd, char* buffer, std::size_t count, std::int64_t offset);
 
+// HostReadAt, asking first for what the page cache holds, without waiting
+// for the disk: `cached` is false when the bytes were not there (they are
+// then read as HostReadAt reads them, one call more). A host that cannot
+// tell counts as cached. For the cache warm-up's probe
+// (platform/dosfs/cache_warmup.h).
+HostTransfer HostReadAtIfCached(int fd, char* buffer, std::size_t count, std::int64_t offset, bool& cached);
+
 // Writes `count` bytes at byte `offset`, retrying short writes until all are
 // written or the host refuses the rest.
 HostTransfer HostWriteAt(int fd, const char* buffer, std::size_t count, std::int64_t offset);

@@ -2,32 +2,42 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/dosfs/names/dos_names.h"
 #include "platform/dosfs/tables/name_index.h"
 
 namespace {
 
-std::string_view KeyOf(const StemCounter& counter) { return std::string_view(counter.key, counter.keyLength); }
+// The next number to try for each family of aliases, in a flat
+// open-addressing table (no allocation per family). A family is what the
+// aliases of one digit count share: the base as AliasName cuts it, the
+// extension and the digit count. Stems that differ only past that cut
+// ("P00000" and "P00001" at two digits are both "P0000~NN") share one
+// counter, so no stem walks again over the numbers its neighbours took. With
+// a counter per stem, naming 100,000 case pairs took 5,417 million of the
+// run's 6,194 million instructions; now 160 million of 978 (bench/PROFILE.md,
+// third round; held by bench/RESULTS.md, "case pairs").
+std::string_view KeyOf(const FamilyCounter& counter) { return std::string_view(counter.key, counter.keyLength); }
 
-StemCounter& SlotFor(StemCounters& counters, std::string_view key) {
+FamilyCounter& SlotFor(FamilyCounters& counters, std::string_view key) {
   const std::size_t mask = counters.slots.size() - 1;
   std::size_t slot = FoldedNameHash(key) & mask;
   while (counters.slots[slot].next != 0 && KeyOf(counters.slots[slot]) != key) slot = (slot + 1) & mask;
   return counters.slots[slot];
 }
 
-void Grow(StemCounters& counters) {
-  std::vector<StemCounter> old = std::move(counters.slots);
-  counters.slots.assign(old.size() * 2, StemCounter{});
-  for (const StemCounter& counter : old) {
+void Grow(FamilyCounters& counters) {
+  std::vector<FamilyCounter> old = std::move(counters.slots);
+  counters.slots.assign(old.size() * 2, FamilyCounter{});
+  for (const FamilyCounter& counter : old) {
     if (counter.next != 0) SlotFor(counters, KeyOf(counter)) = counter;
   }
 }
 
-// The counter of `key`, made (starting at 1) when it is new.
-std::uint32_t& CounterOf(StemCounters& counters, std::string_view key) {
-  StemCounter* slot = &SlotFor(counters, key);
+// The counter of `key`, made (starting at `first`) when it is new.
+std::uint32_t& CounterOf(FamilyCounters& counters, std::string_view key, std::uint32_t first) {
+  FamilyCounter* slot = &SlotFor(counters, key);
   if (slot->next == 0) {
     if ((counters.used + 1) * 4 > counters.slots.size() * 3) {
       Grow(counters);
@@ -35,11 +45,17 @@ std::uint32_t& CounterOf(StemCounters& counters, std::string_view key) {
     }
     std::memcpy(slot->key, key.data(), key.size());
     slot->keyLength = static_cast<std::uint8_t>(key.size());
-    slot->next = 1;
+    slot->next = first;
     ++counters.used;
   }
   return slot->next;
 }
+
+// The smallest and the largest alias number of each digit count.
+// An alias's base is at most 8 characters: the cut stem, "~" and the digits.
+constexpr std::size_t kAliasBaseLimit = 7;
+constexpr std::uint32_t kFirstWithDigits[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+constexpr std::uint32_t kLastWithDigits[] = {9, 99, 999, 9999, 99999, 999999, kMaxAliasNumber};
 
 void Name(DirTable& table, std::uint32_t id, std::string_view dosName) { NameEntry(table, id, dosName); }
 
@@ -106,19 +122,41 @@ void SortByHostName(const DirTable& table, std::vector<std::uint32_t>& ids) {
   for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = keyed[i].id;
 }
 
+// Each entry gets the smallest number whose alias no entry holds or has
+// held. Names are only ever added here, so a number found taken stays
+// taken: each family's counter moves only forward, past numbers taken, and
+// the families of one stem are tried from the fewest digits on. That is the
+// smallest free number, as trying 1, 2, 3 ... would find it.
 void NameAliases(DirTable& table, std::vector<std::uint32_t>& aliased) {
   SortByHostName(table, aliased);
-  StemCounters& counters = table.aliasCounters;
+  // Kept with the table: files moved in later are named on from here.
+  FamilyCounters& counters = table.aliasCounters;
   Bytes hostName;
   Bytes key;
   for (const std::uint32_t id : aliased) {
     hostName.assign(HostName(table, id));
     const AliasStem stem = AliasStemOf(hostName);
-    key.assign(stem.base).append(".").append(stem.extension);
-    std::uint32_t& next = CounterOf(counters, key);
-    Bytes alias = AliasName(stem, next);
-    while (DosNameReserved(table, alias) && next < kMaxAliasNumber) alias = AliasName(stem, ++next);
-    ++next;
+    const std::string_view base = stem.base.empty() ? std::string_view("_") : std::string_view(stem.base);
+    Bytes alias;
+    bool named = false;
+    for (std::size_t digits = 1; digits <= std::size(kFirstWithDigits) && !named; ++digits) {
+      key.assign(base.substr(0, std::min(base.size(), kAliasBaseLimit - digits)));
+      key.append("~").append(stem.extension).push_back(static_cast<char>('0' + digits));
+      std::uint32_t& next = CounterOf(counters, key, kFirstWithDigits[digits - 1]);
+      const std::uint32_t last = kLastWithDigits[digits - 1];
+      while (next <= last) {
+        alias = AliasName(stem, next);
+        if (!DosNameReserved(table, alias)) {
+          named = true;
+          break;
+        }
+        ++next;
+      }
+      if (named) ++next;
+    }
+    // Every number taken: the largest one, taken or not, as AliasName
+    // clamps a number past it.
+    if (!named) alias = AliasName(stem, kMaxAliasNumber);
     Name(table, id, alias);
   }
 }

@@ -194,7 +194,7 @@ void FillFromListing(DirTable& table, HostListing&& listing) {
     table.entries.push_back(entry);
   }
   listing = HostListing{};
-  table.aliasCounters = StemCounters{};
+  table.aliasCounters = FamilyCounters{};
   ResetIndex(table.byDosName, 0);
   ResetIndex(table.byHostName, 0);
 }

@@ -38,7 +38,7 @@ struct DirTable {
   std::vector<DirEntry> entries;
   NameIndex byDosName;   // every entry, gone ones included
   NameIndex byHostName;  // the entries whose case-folded host name is not their DOS name
-  StemCounters aliasCounters;  // where the search for a free alias number stands
+  FamilyCounters aliasCounters;  // where the search for a free alias number stands
 };
 
 // Takes over `listing`'s entries and names as the whole of `table`, no

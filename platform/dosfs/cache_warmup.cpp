@@ -1,0 +1,348 @@
+#include "platform/dosfs/cache_warmup.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/base/environment.h"
+#include "platform/host/warmup_reads.h"
+
+namespace {
+
+// Looks at once: the disk takes many requests in parallel. 100,000 files
+// cold took 1.26 s with 16, 0.99 s with 32 (bench/PROFILE.md, "cold
+// cache"; the benchmark that holds it is bench/RESULTS.md's cold scan).
+constexpr std::size_t kWorkers = 32;
+// Files a probe asks the cache about before the warm-up goes on or pauses.
+constexpr std::size_t kProbeFiles = 8;
+// Names handed over at a time, once the window has this much room.
+constexpr std::size_t kBatch = 128;
+// In auto mode, a run of this many files found cached pauses the warm-up,
+// and a pause lasts this many matches before the next probe.
+constexpr std::size_t kCachedRunToPause = 256;
+constexpr std::size_t kPauseMatches = 4096;
+constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
+
+enum class Mode { Auto, On, Off };
+
+enum class Phase : int { Paused, Probing, Warming };
+
+struct Pending {
+  std::size_t position;
+  std::string name;
+};
+
+// What the search's thread and the warm-up's threads share, under `lock`.
+struct Shared {
+  long process = 0;  // the process whose threads these are
+  std::mutex lock;
+  std::condition_variable work;  // names to look at, or the stop
+  std::condition_variable done;  // a look ended, or a thread stopped
+  std::deque<Pending> queue;
+  std::size_t reached = 0;  // matches before this one are no more looked at
+  int directoryFd = -1;
+  std::size_t busy[kWorkers];  // the match each thread looks at, or kNoPosition
+  std::size_t running = 0;
+  bool stop = false;
+  bool searchWaits = false;
+  Mode mode = Mode::Auto;
+  std::size_t probesLeft = 0;
+  std::size_t cachedRun = 0;
+  // Read by the search's thread without the lock, written under it.
+  std::atomic<Phase> phase{Phase::Paused};
+  std::atomic<std::size_t> busyCount{0};
+};
+
+// Never destroyed: a thread may still be ending when the program's
+// statics go. A forked child (a test's) leaves its parent's behind, lock
+// and all, and makes its own.
+Shared* theShared = nullptr;
+
+Shared& TheShared() { return *theShared; }
+
+// Whether this process has a warm-up of its own (made by WarmupBegin).
+bool OwnShared() { return theShared != nullptr && theShared->process == WarmupProcessId(); }
+
+void MakeShared() {
+  theShared = new Shared;
+  theShared->process = WarmupProcessId();
+  std::fill(std::begin(theShared->busy), std::end(theShared->busy), kNoPosition);
+}
+
+// The search's side, touched by its thread alone.
+struct Follow {
+  bool active = false;
+  std::uint32_t searchId = 0;
+  Mode mode = Mode::Auto;
+  std::size_t total = 0;
+  std::size_t position = 0;     // the match reached last
+  bool threads = false;         // the threads follow this search
+  bool probeNextRead = false;   // no threads yet: the scan's next read asks the cache
+  bool startWanted = false;     // start the threads at the next match reached
+  std::size_t offeredUpTo = 0;  // names handed over for the matches before this one
+  std::size_t probeEnd = 0;     // the end of the latest probe's matches
+  std::size_t nextProbeAt = 0;  // while paused, the match at which to probe again
+};
+
+Follow follow;
+
+Mode ModeFromEnvironment() {
+  const Bytes value = EnvironmentValue("PRUVO_WARMUP");
+  if (value == "on") return Mode::On;
+  if (value == "off") return Mode::Off;
+  return Mode::Auto;
+}
+
+bool StartWorker(Shared& shared, std::size_t index);
+
+// What one look found, under the lock: whether the warm-up goes on.
+void Account(Shared& shared, WarmupLook look) {
+  if (shared.mode == Mode::On) return;
+  const Phase phase = shared.phase.load(std::memory_order_relaxed);
+  if (phase == Phase::Probing) {
+    if (look == WarmupLook::Uncached) {
+      shared.phase.store(Phase::Warming, std::memory_order_release);
+      shared.cachedRun = 0;
+      while (shared.running < kWorkers && StartWorker(shared, shared.running)) {
+      }
+      return;
+    }
+    if (shared.probesLeft > 0) --shared.probesLeft;
+    // Cached, or a host that cannot tell: warming would cost and not help.
+    if (shared.probesLeft == 0 || look == WarmupLook::Unknown) {
+      shared.phase.store(Phase::Paused, std::memory_order_release);
+      shared.queue.clear();
+    }
+  } else if (phase == Phase::Warming) {
+    shared.cachedRun = look == WarmupLook::Cached ? shared.cachedRun + 1 : 0;
+    if (shared.cachedRun >= kCachedRunToPause) {
+      shared.phase.store(Phase::Paused, std::memory_order_release);
+      shared.queue.clear();
+    }
+  }
+}
+
+void Work(Shared& shared, std::size_t index) {
+  std::unique_lock<std::mutex> held(shared.lock);
+  for (;;) {
+    while (!shared.queue.empty() && shared.queue.front().position < shared.reached) shared.queue.pop_front();
+    if (shared.stop) break;
+    // Paused, a thread takes no name: the search then passes without the
+    // lock (WarmupReached).
+    if (shared.queue.empty() || shared.phase.load(std::memory_order_relaxed) == Phase::Paused) {
+      shared.work.wait(held);
+      continue;
+    }
+    Pending next = std::move(shared.queue.front());
+    shared.queue.pop_front();
+    if (next.name.empty()) continue;
+    const Phase phase = shared.phase.load(std::memory_order_relaxed);
+    const WarmupLookKind kind = phase == Phase::Probing ? WarmupLookKind::Probe : WarmupLookKind::Warm;
+    const int directoryFd = shared.directoryFd;
+    shared.busy[index] = next.position;
+    shared.busyCount.fetch_add(1, std::memory_order_relaxed);
+    held.unlock();
+    const WarmupLook look = LookAtFile(directoryFd, next.name.c_str(), kind);
+    held.lock();
+    shared.busy[index] = kNoPosition;
+    shared.busyCount.fetch_sub(1, std::memory_order_release);
+    if (shared.searchWaits) shared.done.notify_all();
+    if (shared.phase.load(std::memory_order_relaxed) == phase) Account(shared, look);
+  }
+  --shared.running;
+  shared.done.notify_all();
+}
+
+// Under the lock. The threads are let go of: they end at the stop, and
+// WarmupShutdown waits for that. A thread the system refuses is done
+// without: the warm-up only makes the scan faster.
+bool StartWorker(Shared& shared, std::size_t index) {
+  try {
+    std::thread([&shared, index] { Work(shared, index); }).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  ++shared.running;
+  return true;
+}
+
+bool SomeoneLooksAt(const Shared& shared, std::size_t position) {
+  return std::find(std::begin(shared.busy), std::end(shared.busy), position) != std::end(shared.busy);
+}
+
+// Under the lock: waits until no look is under way.
+void WaitForLooks(Shared& shared, std::unique_lock<std::mutex>& held) {
+  shared.searchWaits = true;
+  shared.done.wait(held, [&] { return shared.busyCount.load(std::memory_order_relaxed) == 0; });
+  shared.searchWaits = false;
+}
+
+}  // namespace
+
+void WarmupBegin(std::uint32_t searchId, std::size_t total) {
+  WarmupEnd();
+  const Mode mode = ModeFromEnvironment();
+  if (mode == Mode::Off || (mode == Mode::Auto && total < kWarmupMinimumMatches) || total < 2) return;
+  follow = Follow{};
+  follow.active = true;
+  follow.searchId = searchId;
+  follow.mode = mode;
+  follow.total = total;
+  // Auto: no thread, no call of the host until a read of the scan finds
+  // the cache cold (a process with a second thread pays for it in every
+  // allocation and every call on a descriptor, about 4 % of a warm scan of
+  // 10,000 files: bench/PROFILE.md, "cold cache").
+  follow.probeNextRead = mode == Mode::Auto;
+  follow.startWanted = mode == Mode::On;
+  follow.nextProbeAt = kPauseMatches;
+}
+
+bool WarmupProbesNextRead() { return follow.active && !follow.threads && follow.probeNextRead; }
+
+void WarmupProbed(bool cached) {
+  if (!WarmupProbesNextRead()) return;
+  follow.probeNextRead = false;
+  if (cached) {
+    follow.nextProbeAt = follow.position + kPauseMatches;
+  } else {
+    follow.startWanted = true;
+  }
+}
+
+namespace {
+
+// Starts the threads on the search followed, from match `position` on,
+// with a descriptor of their own for the directory `directoryFd`; false
+// when the host gives no descriptor or no thread.
+bool StartThreads(int directoryFd, std::size_t position) {
+  if (!OwnShared()) MakeShared();
+  const int own = WarmupDuplicateDirectory(directoryFd);
+  if (own < 0) return false;
+  Shared& shared = TheShared();
+  const std::lock_guard<std::mutex> held(shared.lock);
+  shared.stop = false;
+  shared.mode = follow.mode;
+  shared.directoryFd = own;
+  shared.queue.clear();
+  shared.reached = position;
+  shared.probesLeft = kProbeFiles;
+  shared.cachedRun = 0;
+  shared.phase.store(Phase::Warming, std::memory_order_release);
+  if (shared.running < kWorkers) {
+    // The threads take no signal: those are for the program's thread.
+    const SignalMask mask = BlockAllSignals();
+    while (shared.running < kWorkers && StartWorker(shared, shared.running)) {
+    }
+    RestoreSignals(mask);
+  }
+  if (shared.running == 0) {
+    WarmupCloseDirectory(own);
+    shared.directoryFd = -1;
+    return false;
+  }
+  follow.offeredUpTo = position;
+  return true;
+}
+
+}  // namespace
+
+bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd, std::size_t& from,
+                   std::size_t& to) {
+  if (!follow.active || searchId != follow.searchId) return false;
+  follow.position = position;
+  if (!follow.threads) {
+    if (!follow.startWanted) {
+      if (position >= follow.nextProbeAt) follow.probeNextRead = true;
+      return false;
+    }
+    follow.startWanted = false;
+    if (!StartThreads(directoryFd, position)) {
+      follow.active = false;
+      return false;
+    }
+    follow.threads = true;
+  }
+  Shared& shared = TheShared();
+  // Paused with no look under way: no thread takes a name before the next
+  // probe hands some over, so the search passes without the lock.
+  if (shared.phase.load(std::memory_order_acquire) == Phase::Paused &&
+      shared.busyCount.load(std::memory_order_acquire) == 0) {
+    if (position < follow.nextProbeAt) return false;
+    const std::lock_guard<std::mutex> held(shared.lock);
+    shared.queue.clear();
+    shared.reached = position + 1;
+    shared.probesLeft = kProbeFiles;
+    shared.phase.store(Phase::Probing, std::memory_order_release);
+    follow.offeredUpTo = position + 1;
+    follow.probeEnd = position + 1 + kProbeFiles;
+    follow.nextProbeAt = position + kPauseMatches;
+  } else {
+    std::unique_lock<std::mutex> held(shared.lock);
+    if (SomeoneLooksAt(shared, position)) {
+      shared.searchWaits = true;
+      shared.done.wait(held, [&] { return !SomeoneLooksAt(shared, position); });
+      shared.searchWaits = false;
+    }
+    shared.reached = position + 1;
+  }
+  const Phase phase = shared.phase.load(std::memory_order_acquire);
+  if (phase == Phase::Paused) {
+    follow.nextProbeAt = std::max(follow.nextProbeAt, position + kPauseMatches);
+    return false;
+  }
+  follow.offeredUpTo = std::max(follow.offeredUpTo, position + 1);
+  const std::size_t end = std::min(follow.total, phase == Phase::Warming ? position + 1 + kWarmupWindow : follow.probeEnd);
+  if (follow.offeredUpTo >= end) return false;
+  if (phase == Phase::Warming && end - follow.offeredUpTo < kBatch && end != follow.total) return false;
+  from = follow.offeredUpTo;
+  to = end;
+  follow.offeredUpTo = end;
+  return true;
+}
+
+void WarmupOfferNames(std::size_t from, const std::string& names) {
+  Shared& shared = TheShared();
+  {
+    const std::lock_guard<std::mutex> held(shared.lock);
+    // Names asked for before a thread paused the warm-up are not wanted.
+    if (shared.phase.load(std::memory_order_relaxed) == Phase::Paused) return;
+    std::size_t position = from;
+    for (std::size_t at = 0; at < names.size(); ++position) {
+      const std::size_t end = names.find('\0', at);
+      shared.queue.push_back(Pending{position, names.substr(at, end - at)});
+      at = end + 1;
+    }
+  }
+  shared.work.notify_all();
+}
+
+void WarmupEndSearch(std::uint32_t searchId) {
+  if (follow.active && follow.searchId == searchId) WarmupEnd();
+}
+
+// The threads stop with the search: a scan has one search, and a test
+// process keeps no idle threads from one search to the next.
+void WarmupEnd() {
+  if (!follow.active) return;
+  follow.active = false;
+  if (!follow.threads || !OwnShared()) return;
+  follow.threads = false;
+  Shared& shared = TheShared();
+  std::unique_lock<std::mutex> held(shared.lock);
+  shared.queue.clear();
+  shared.phase.store(Phase::Paused, std::memory_order_release);
+  WaitForLooks(shared, held);
+  WarmupCloseDirectory(shared.directoryFd);
+  shared.directoryFd = -1;
+  shared.stop = true;
+  shared.work.notify_all();
+  shared.searchWaits = true;
+  shared.done.wait(held, [&] { return shared.running == 0; });
+  shared.searchWaits = false;
+}
+
+void WarmupShutdown() { WarmupEnd(); }

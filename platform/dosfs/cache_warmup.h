@@ -1,0 +1,67 @@
+// The cache warm-up: threads that look at the files a search will deliver
+// next, so that a scan of a collection whose inodes and pages are not in
+// the page cache finds them there, read by many requests at once instead of
+// one after the other. Held by bench/RESULTS.md, "cold plain scan": 100,000
+// files with the page cache dropped took 0.16 of the cold floor's time with
+// it, 1.01 without (bench/PROFILE.md, third round).
+//
+// The scan's own steps stay as they are, on its own thread and in their
+// order; the warm-up only reads (platform/host/warmup_reads.h), in a window of
+// kWarmupWindow matches ahead of the search's position, and each of its
+// looks at a file is over before the search delivers that file: a search
+// that reaches a file under a look waits for it. Matches behind the search
+// are never looked at.
+//
+// When it runs: the environment variable PRUVO_WARMUP, read at the start of
+// each search: "off" never; "on" for every search, every match looked at
+// (for tests and tuning); anything else (auto) for a search of at least
+// kWarmupMinimumMatches matches, and only while it helps: the scan's own
+// read of its first file asks the cache (WarmupProbesNextRead), and the
+// threads start only when the bytes were not there; once started, they
+// pause after a long run of files found cached, and probe again further on.
+//
+// Only one search is followed at a time, the one started last; the others'
+// deliveries are not warmed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+inline constexpr std::size_t kWarmupWindow = 1024;
+inline constexpr std::size_t kWarmupMinimumMatches = 64;
+
+// Starts following the search `searchId` of `total` matches, in place of
+// the search followed before.
+void WarmupBegin(std::uint32_t searchId, std::size_t total);
+
+// The search `searchId` reaches its match `position`, in the directory
+// open as `directoryFd` (not kept: the threads take a descriptor of their
+// own): returns once no look at that match is under way; later looks skip
+// it and the matches before it. True when the warm-up wants the host names
+// of the matches from `from` to before `to`, to be given by
+// WarmupOfferNames.
+bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd, std::size_t& from,
+                   std::size_t& to);
+
+// Whether the scan's next read of a file is to ask the cache first (auto
+// mode, before the threads start: at the first file of a search, and again
+// every few thousand files); the reader then tells WarmupProbed whether the
+// bytes were cached. Only a read that finds them not cached starts the
+// threads, so a warm scan runs on one thread with no call added.
+bool WarmupProbesNextRead();
+void WarmupProbed(bool cached);
+
+// The host names asked for: `names` holds them in order, each ended by a
+// NUL; an empty name (a match known gone) is not looked at.
+void WarmupOfferNames(std::size_t from, const std::string& names);
+
+// The search `searchId` is over: when it is the one followed, the looks
+// stop, those under way are waited for, and the threads end.
+void WarmupEndSearch(std::uint32_t searchId);
+
+// Stops following any search, as WarmupEndSearch.
+void WarmupEnd();
+
+// The end of the program: WarmupEnd, whatever search was followed.
+void WarmupShutdown();

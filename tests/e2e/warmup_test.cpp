@@ -1,0 +1,367 @@
+// The cache warm-up (PRUVO_WARMUP) changes nothing that a user or another
+// program can see of the scan, but that it looks at files ahead: the same
+// output, the same files, and its looks are read-only and closed again.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/e2e.h"
+#include "tests/support/file_census.h"
+#include "tests/support/gif_bytes.h"
+#include "tests/support/output_lines.h"
+
+namespace {
+
+constexpr time_t kOldTime = 1000000000;
+const char* const kModes[] = {"off", "on", "auto"};
+
+void SetTimes(const std::string& path, time_t accessed, time_t modified) {
+  const timespec times[2] = {{accessed, 0}, {modified, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Some 300 entries of every kind a search meets: short names, lower-case
+// names, case pairs and long names (aliases), headers of every mode, an
+// empty and a short file, a FIFO, a directory and links among them, and
+// destinations where some names are taken already.
+void MakeCollection(const TempDir& drive) {
+  const std::string headers[] = {
+      GifFile("GIF87a", 640, 350, 0x03), GifFile("GIF89a", 640, 200, 0x00), GifFile("GIF89a", 640, 480, 0x03),
+      GifFile("GIF87a", 800, 600, 0x03), GifFile("GIF89a", 320, 200, 0xF7), GifFile("GIF89a", 640, 480, 0xF7),
+  };
+  char name[64];
+  for (int i = 0; i < 300; ++i) {
+    const char* format = i % 4 == 0 ? "P%07d.GIF" : i % 4 == 1 ? "p%07d.gif" : i % 4 == 2 ? "holiday-%04d.gif" : "C%07d.GIF";
+    std::snprintf(name, sizeof name, format, i);
+    drive.WriteFile(name, headers[i % 6]);
+    if (i % 4 == 3) {
+      std::snprintf(name, sizeof name, "c%07d.gif", i);  // the case twin of the one before
+      drive.WriteFile(name, headers[(i + 1) % 6]);
+    }
+  }
+  drive.WriteFile("EMPTY.GIF", "");
+  drive.WriteFile("SHORT.GIF", "GIF89");
+  ASSERT_EQ(mkfifo(drive.At("P0000150.GIF").c_str(), 0644), 0);
+  drive.MakeDir("D0000100.GIF");
+  ASSERT_EQ(symlink("P0000004.GIF", drive.At("L0000001.GIF").c_str()), 0);
+  ASSERT_EQ(symlink("NOWHERE.GIF", drive.At("Z0000001.GIF").c_str()), 0);
+  drive.MakeDir("SVGA");
+  drive.MakeDir("VGA");
+  drive.WriteFile("SVGA/P0000008.GIF", "taken");
+  drive.WriteFile("VGA/C0000003.GIF", "taken");
+  for (const std::string& directory : {std::string(), std::string("SVGA/"), std::string("VGA/")}) {
+    for (const std::string& entry : drive.List(directory)) {
+      struct stat info;
+      const std::string path = drive.At(directory + entry);
+      if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) SetTimes(path, kOldTime, kOldTime);
+    }
+  }
+}
+
+// The output with the date and time of each error line blanked: two runs
+// may straddle a second.
+std::string WithoutErrorTimes(const std::string& output) {
+  std::string result;
+  for (std::string line : OutputLines(output)) {
+    if (ErrorLineNumber(line) != 0) line.replace(0, 19, 19, '#');
+    result += line + "\r\n";
+  }
+  return result;
+}
+
+// The regular files whose modification time is no more kOldTime.
+std::vector<std::string> Restamped(const TempDir& drive) {
+  std::vector<std::string> restamped;
+  for (const std::string& directory : {std::string(), std::string("SVGA"), std::string("VGA")}) {
+    for (const std::string& entry : drive.List(directory)) {
+      const std::string relative = directory.empty() ? entry : directory + "/" + entry;
+      struct stat info;
+      if (lstat(drive.At(relative).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_mtime != kOldTime) {
+        restamped.push_back(relative);
+      }
+    }
+  }
+  return restamped;
+}
+
+std::string CensusText(const Census& census) {
+  std::string text;
+  for (const auto& [path, entry] : census) {
+    text += path + " " + std::to_string(static_cast<int>(entry.kind)) + " " + std::to_string(entry.bytes.size()) + " " +
+            entry.bytes + "\n";
+  }
+  return text;
+}
+
+TEST(Warmup, OnOffAndAutoGiveTheSameOutputAndLeaveTheSameFiles) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string input;
+    bool restamps;
+  };
+  const Case cases[] = {
+      {"plain", {"D:\\*.GIF"}, std::string(1000, 'n'), false},
+      {"/U", {"D:\\*.GIF", "/U"}, std::string(1000, 'n'), true},
+      {"moves, some refused", {"D:\\*.GIF", "/S:D:\\SVGA\\", "/V:D:\\VGA\\", "/E:D:\\NOWHERE\\"}, std::string(1000, 'n'),
+       false},
+      {"Escape on the way", {"D:\\*.GIF", "/S:D:\\SVGA\\"}, std::string(120, 'n') + "\x1b" + std::string(500, 'n'), false},
+      {"input ends on the way", {"D:\\*.GIF", "/U"}, std::string(77, 'n'), true},
+      {"another pattern", {"D:\\?0000*.*"}, std::string(1000, 'n'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, std::string> outputs;
+    std::map<std::string, std::string> censuses;
+    std::map<std::string, std::size_t> restamped;
+    for (const char* mode : kModes) {
+      SCOPED_TRACE(mode);
+      TempDir drive;
+      MakeCollection(drive);
+      const BinaryRun run = RunOnDrive(drive, c.arguments, c.input, {{"PRUVO_WARMUP", mode}});
+      ASSERT_EQ(run.exitCode, 0);
+      ASSERT_FALSE(run.timedOut);
+      outputs[mode] = WithoutErrorTimes(run.output);
+      censuses[mode] = CensusText(TakeCensus(drive.path()));
+      restamped[mode] = Restamped(drive).size();
+      if (!c.restamps) {
+        EXPECT_EQ(restamped[mode], 0u) << "no file written";
+      }
+    }
+    EXPECT_GT(ReportedNames(outputs["off"]).size(), 70u) << outputs["off"];
+    for (const char* mode : {"on", "auto"}) {
+      SCOPED_TRACE(mode);
+      EXPECT_EQ(outputs[mode], outputs["off"]);
+      EXPECT_EQ(censuses[mode], censuses["off"]);
+      EXPECT_EQ(restamped[mode], restamped["off"]);
+    }
+  }
+}
+
+// Whether the process is blocked reading its standard input.
+bool WaitsOnStandardInput(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number;
+  std::string fd;
+  syscall >> number >> fd;
+  return number == "0" && fd == "0x0";  // read(0, ...)
+}
+
+struct Events {
+  std::map<std::string, int> opened;
+  std::map<std::string, int> closedUnwritten;
+  std::set<std::string> written;  // modified, or closed after a write
+};
+
+void ReadEvents(int watchFd, Events& events) {
+  alignas(inotify_event) char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(watchFd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((event->mask & IN_ISDIR) == 0 && event->len > 0) {
+        const std::string name = event->name;
+        if ((event->mask & IN_OPEN) != 0) ++events.opened[name];
+        if ((event->mask & IN_CLOSE_NOWRITE) != 0) ++events.closedUnwritten[name];
+        if ((event->mask & (IN_MODIFY | IN_CLOSE_WRITE)) != 0) events.written.insert(name);
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+// 200 pictures P0000000.GIF to P0000199.GIF, each with an access time
+// older than its change, which a read without O_NOATIME would set anew.
+void MakeNumbered(const TempDir& drive) {
+  char name[32];
+  for (int i = 0; i < 200; ++i) {
+    std::snprintf(name, sizeof name, "P%07d.GIF", i);
+    drive.WriteFile(name, GifFile("GIF89a", 640, 480, 0x03));
+    SetTimes(drive.At(name), kOldTime, kOldTime + 100);
+  }
+}
+
+// Writes the drive's files out and drops their pages from the page cache
+// (only theirs), so that a read must wait for the disk.
+bool DropFromCache(const TempDir& drive) {
+  bool dropped = true;
+  for (const std::string& name : drive.List()) {
+    const int fd = open(drive.At(name).c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    dropped = dropped && fdatasync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    close(fd);
+  }
+  return dropped;
+}
+
+// A run of the binary on `drive` that gets `input` and then waits for more,
+// with an inotify watch on the drive: once the scan waits and `settled`
+// says enough (or `seconds` more are up), the input is closed and the
+// program ends; `events` holds what happened to the drive's files.
+struct WatchedRun {
+  Events events;
+  std::string output;
+  bool waitedForInput = false;
+  bool exitedWithZero = false;
+};
+
+template <typename Settled>
+WatchedRun RunWatched(const TempDir& drive, const char* mode, const std::string& input, int seconds,
+                      Settled settled) {
+  WatchedRun result;
+  const int watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watchFd < 0 || inotify_add_watch(watchFd, drive.path().c_str(), IN_OPEN | IN_CLOSE | IN_MODIFY) < 0) {
+    ADD_FAILURE() << "no inotify watch";
+    return result;
+  }
+  const TempDir outputDir;  // apart, so that the watch sees the drive's files alone
+  const std::string outputPath = outputDir.At("output");
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return result;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeFds[0], 0);
+    const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    BinaryOptions options;
+    options.environment = {{"PRUVO_DRIVES", "D=" + drive.path()}, {"PRUVO", "$M"}, {"PRUVO_WARMUP", mode}};
+    PrepareBinaryChild(options);
+    execl(PRUVO_BINARY, PRUVO_BINARY, "D:\\P*.GIF", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[0]);
+  EXPECT_EQ(write(pipeFds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  // First until the scan waits for more input, however slow the machine;
+  // then until `settled`, for at most `seconds` more.
+  const auto startDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!WaitsOnStandardInput(child) && std::chrono::steady_clock::now() < startDeadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    ReadEvents(watchFd, result.events);
+    if (settled(result.events)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  result.waitedForInput = WaitsOnStandardInput(child);
+  close(pipeFds[1]);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  // The program's end waits for the looks under way, and the input was all
+  // taken by then: what the watch saw now is all that happened.
+  ReadEvents(watchFd, result.events);
+  result.exitedWithZero = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::ostringstream output;
+  output << std::ifstream(outputPath, std::ios::binary).rdbuf();
+  result.output = output.str();
+  close(watchFd);
+  return result;
+}
+
+// The files opened that the scan did not reach: those after the first
+// `reached` of P0000000.GIF, P0000001.GIF ...
+std::map<std::string, int> OpenedAhead(const Events& events, int reached) {
+  std::map<std::string, int> ahead = events.opened;
+  char name[32];
+  for (int i = 0; i < reached; ++i) {
+    std::snprintf(name, sizeof name, "P%07d.GIF", i);
+    ahead.erase(name);
+  }
+  return ahead;
+}
+
+// The numbered files from `first` on that `opened` lacks.
+std::string NotOpened(const std::map<std::string, int>& opened, int first) {
+  std::string missing;
+  char name[32];
+  for (int i = first; i < 200; ++i) {
+    std::snprintf(name, sizeof name, "P%07d.GIF", i);
+    if (opened.count(name) == 0) missing += std::string(name) + " ";
+  }
+  return missing;
+}
+
+// The scan handles P0000000.GIF (opened for reading and writing) and then
+// waits for its second byte of input; meanwhile only the warm-up can open
+// a file.
+TEST(Warmup, LooksAheadReadOnlyLeavesAccessTimesAndClosesEveryFile) {
+  for (const char* mode : {"on", "off"}) {
+    SCOPED_TRACE(mode);
+    TempDir drive;
+    MakeNumbered(drive);
+    const bool on = std::string(mode) == "on";
+    // On: until every file ahead was looked at and closed again; off: a
+    // while, in which nothing more may be opened.
+    const WatchedRun run = RunWatched(drive, mode, "y", on ? 20 : 1, [&](const Events& events) {
+      return on && NotOpened(events.closedUnwritten, 2).empty();
+    });
+    EXPECT_TRUE(run.waitedForInput);
+    const std::map<std::string, int> openedAhead = OpenedAhead(run.events, 1);
+    if (on) {
+      EXPECT_EQ(NotOpened(openedAhead, 2), "") << "every file ahead looked at";
+      EXPECT_LE(openedAhead.size(), 199u);
+    } else {
+      EXPECT_TRUE(openedAhead.empty()) << openedAhead.begin()->first;
+    }
+    for (const auto& [file, count] : openedAhead) {
+      SCOPED_TRACE(file);
+      EXPECT_EQ(run.events.closedUnwritten.at(file), count) << "each look closed";
+      struct stat info;
+      ASSERT_EQ(stat(drive.At(file).c_str(), &info), 0);
+      EXPECT_EQ(info.st_atime, kOldTime) << "the access time left alone";
+      EXPECT_EQ(info.st_mtime, kOldTime + 100);
+    }
+    for (const std::string& file : run.events.written) EXPECT_EQ(openedAhead.count(file), 0u) << file << " written";
+    EXPECT_TRUE(run.exitedWithZero);
+    EXPECT_EQ(ReportedNames(run.output), std::vector<std::string>{"P0000000.GIF"});
+  }
+}
+
+// Auto: the scan's read of its first file asks the cache; only when that
+// file was not cached do the threads start (at the next file delivered,
+// P0000001.GIF), and then they look ahead. With the files cached nothing
+// is opened ahead.
+TEST(Warmup, AutoLooksAheadOnlyWhenTheFirstFileWasNotCached) {
+  for (const bool cold : {true, false}) {
+    SCOPED_TRACE(cold ? "not cached" : "cached");
+    TempDir drive;
+    MakeNumbered(drive);
+    if (cold) {
+      ASSERT_TRUE(DropFromCache(drive));
+    } else {
+      for (const std::string& name : drive.List()) drive.ReadFile(name);
+    }
+    // The find-next delivers P0000002.GIF before the poll waits: the
+    // warm-up may have looked at it, and must have at every file after it.
+    const WatchedRun run = RunWatched(drive, "auto", "yy", cold ? 20 : 1, [&](const Events& events) {
+      return cold && NotOpened(events.opened, 3).empty();
+    });
+    EXPECT_TRUE(run.waitedForInput);
+    const std::map<std::string, int> openedAhead = OpenedAhead(run.events, 2);
+    if (cold) {
+      EXPECT_EQ(NotOpened(openedAhead, 3), "") << "the files after the third looked at";
+    } else {
+      EXPECT_TRUE(openedAhead.empty()) << openedAhead.begin()->first;
+    }
+    EXPECT_TRUE(run.exitedWithZero);
+    EXPECT_EQ(ReportedNames(run.output), (std::vector<std::string>{"P0000000.GIF", "P0000001.GIF"}));
+  }
+}
+
+}  // namespace
