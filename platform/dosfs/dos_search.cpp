@@ -34,7 +34,8 @@ std::uint64_t useClock = 0;
 // snapshot made after it.
 std::uint32_t nextSnapshotId = 1;
 
-// The search state in the reserved bytes: mark, identifier, position, check.
+// The search state in the reserved bytes: a mark, the snapshot's
+// identifier, the position of the next match and a check word.
 constexpr char kStateMark[4] = {'P', 'r', 'S', 0x1A};
 constexpr std::size_t kIdAt = 4;
 constexpr std::size_t kPositionAt = 8;

@@ -13,10 +13,9 @@
 // to the directory's descriptor): one that has gone, moved away by the
 // program itself or deleted by another process, is skipped.
 //
-// The search state lives in the 21 reserved bytes of the transfer area: a
-// mark, the snapshot's identifier, the position of the next match and a
-// check word. Two transfer areas thus hold two independent searches, and a
-// copy of a transfer area continues where the original stood. At most
+// The search state lives in the 21 reserved bytes of the transfer area. Two
+// transfer areas thus hold two independent searches, and a copy of a
+// transfer area continues where the original stood. At most
 // kMaxSnapshots snapshots are kept; starting one more lets go of the least
 // recently used, and a find-next on a transfer area whose snapshot was let
 // go, or that holds no search state at all, answers 18.

@@ -1,5 +1,9 @@
 #include "platform/dosfs/tables/dir_table.h"
 
+// Host names are packed into a pool, DOS names are stored in the entry: a
+// table costs about 24 bytes an entry and 11 in its indexes, beside the
+// names themselves (the peak memory of bench/run.sh).
+
 #include <cstring>
 
 #include "platform/dosfs/names/dos_names.h"

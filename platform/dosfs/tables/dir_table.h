@@ -5,9 +5,6 @@
 // are never removed: an entry that leaves (moved away by the program, or
 // deleted by another process) is marked gone, and its DOS name stays
 // reserved, so that an alias handed out is never given to another file.
-// Host names are packed into a pool, DOS names are stored in the entry: a
-// table costs about 24 bytes an entry and 11 in its indexes, beside the
-// names themselves.
 #pragma once
 
 #include <cstdint>
