@@ -3,8 +3,8 @@
 #include "doskit/doskit.h"
 
 #include "doskit/dos_call.h"
-#include "platform/int21/address_space.h"
 #include "platform/base/run_time_error.h"
+#include "platform/int21/address_space.h"
 
 DosRegisters InRegs{};
 DosRegisters OutRegs{};

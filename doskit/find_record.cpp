@@ -39,8 +39,8 @@ void DtaTime(const Bytes& buffer, std::int16_t& hour, std::int16_t& minute, std:
 
 void DtaSize(const Bytes& buffer, std::int32_t& size) {
   RequireLength(buffer, 30);
-  const std::uint32_t value = ByteAt(buffer, 26) | ByteAt(buffer, 27) << 8 | ByteAt(buffer, 28) << 16 |
-                              ByteAt(buffer, 29) << 24;
+  const std::uint32_t value =
+      ByteAt(buffer, 26) | ByteAt(buffer, 27) << 8 | ByteAt(buffer, 28) << 16 | ByteAt(buffer, 29) << 24;
   // Sizes of 2 GiB and more read as negative, as the signed 32-bit field holds them.
   size = static_cast<std::int32_t>(value);
 }

@@ -141,9 +141,8 @@ std::int16_t ReadDecimal(const Bytes& text) {
     magnitude = magnitude * 10 + digits.DigitAt(i);
   }
   const int roundingDigit = digits.DigitAt(integerDigits);
-  const bool roundUp =
-      roundingDigit > 5 ||
-      (roundingDigit == 5 && (digits.NonzeroFrom(integerDigits + 1) || magnitude % 2 == 1));
+  const bool roundUp = roundingDigit > 5 ||
+                       (roundingDigit == 5 && (digits.NonzeroFrom(integerDigits + 1) || magnitude % 2 == 1));
   if (roundUp) ++magnitude;
   return ToInteger(negative ? -magnitude : magnitude);
 }

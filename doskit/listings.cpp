@@ -4,8 +4,8 @@
 
 #include "doskit/doskit.h"
 #include "doskit/leading_number.h"
-#include "platform/int21/address_space.h"
 #include "platform/base/run_time_error.h"
+#include "platform/int21/address_space.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "platform/file_services.h"
 
-#include "platform/dosfs/names/dos_errors.h"
+#include "platform/base/run_time_error.h"
 #include "platform/dosfs/cache_warmup.h"
 #include "platform/dosfs/dos_files.h"
 #include "platform/dosfs/dos_rename.h"
-#include "platform/base/run_time_error.h"
+#include "platform/dosfs/names/dos_errors.h"
 
 namespace {
 

@@ -13,10 +13,10 @@ namespace {
 
 struct Branch {
   Unit test;
-  int height;          // 0: any other height
+  int height;  // 0: any other height
   const char* mode;
   const Bytes* destination;
-  Unit nextTest;       // where a failed height test goes
+  Unit nextTest;  // where a failed height test goes
 };
 
 constexpr int kAnyHeight = 0;
@@ -37,7 +37,8 @@ enum class BranchStep { Test, Mode, TestDest, Move, Leave };
 constexpr int kBranchStride = static_cast<int>(BranchStep::Leave) + 1;
 constexpr int UnitNumber(Unit unit) { return static_cast<int>(unit); }
 static_assert(UnitNumber(Unit::Low350Test) == UnitNumber(Unit::TestColours) + 1);
-static_assert(UnitNumber(Unit::Low350Move) - UnitNumber(Unit::Low350Test) == static_cast<int>(BranchStep::Move));
+static_assert(UnitNumber(Unit::Low350Move) - UnitNumber(Unit::Low350Test) ==
+              static_cast<int>(BranchStep::Move));
 static_assert(UnitNumber(Unit::Low480Test) - UnitNumber(Unit::Low350Test) == kBranchStride);
 static_assert(UnitNumber(Unit::Low200Test) - UnitNumber(Unit::Low480Test) == kBranchStride);
 static_assert(UnitNumber(Unit::LowOtherTest) - UnitNumber(Unit::Low200Test) == kBranchStride);
@@ -46,9 +47,7 @@ static_assert(UnitNumber(Unit::HighOtherTest) - UnitNumber(Unit::High200Test) ==
 // The last branch has no unit to leave by: the next unit is the name field.
 static_assert(UnitNumber(Unit::BuildNameField) - UnitNumber(Unit::HighOtherTest) == kBranchStride - 1);
 
-Unit Offset(Unit unit, int by) {
-  return static_cast<Unit>(static_cast<int>(unit) + by);
-}
+Unit Offset(Unit unit, int by) { return static_cast<Unit>(static_cast<int>(unit) + by); }
 
 }  // namespace
 
@@ -69,9 +68,7 @@ Unit RunClassifyUnit(Unit unit) {
         return Offset(branch->test, 1);
       }
       return branch->nextTest;
-    case BranchStep::Mode:
-      ModeName = branch->mode;
-      return Offset(branch->test, 2);
+    case BranchStep::Mode: ModeName = branch->mode; return Offset(branch->test, 2);
     case BranchStep::TestDest:
       return branch->destination->empty() ? Unit::BuildNameField : Offset(branch->test, 3);
     case BranchStep::Move: {

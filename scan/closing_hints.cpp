@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/int21/dos_form.h"
 #include "platform/console/hints.h"
 #include "platform/console/keyboard.h"
+#include "platform/int21/dos_form.h"
 #include "scan/command_hints.h"
 #include "scan/program_state.h"
 #include "scan/run_tally.h"
@@ -25,29 +25,31 @@ void NothingFoundHint() {
                                   ": to '" + mapped + "', which is not a directory here");
       } else {
         Hint("nothing found", "nothing was found for '" + spec + "': drive " + letter +
-                                  ": is not mapped; map it in PRUVO_DRIVES, for example PRUVO_DRIVES='" + letter +
-                                  "=/path/to/pictures'");
+                                  ": is not mapped; map it in PRUVO_DRIVES, for example PRUVO_DRIVES='" +
+                                  letter + "=/path/to/pictures'");
       }
       return;
     }
     case SpecTrouble::MissingDirectory:
-      Hint("nothing found", "nothing was found for '" + spec + "': the directory " + check.missingPath +
-                                " does not exist");
+      Hint("nothing found",
+           "nothing was found for '" + spec + "': the directory " + check.missingPath + " does not exist");
       return;
-    case SpecTrouble::None:
-      break;
+    case SpecTrouble::None: break;
   }
-  const std::string where = PathPrefix.empty() ? std::string("the current directory") : "'" + PathPrefix + "'";
+  const std::string where =
+      PathPrefix.empty() ? std::string("the current directory") : "'" + PathPrefix + "'";
   const std::string host = check.hostDirectory.empty() ? std::string() : " (" + check.hostDirectory + ")";
-  Hint("nothing found", "no file in " + where + host + " matches '" + spec.substr(PathPrefix.size()) +
-                            "'; * and ? match as DOS does, name and extension apart: *.GIF finds every .GIF "
-                            "file, *.* every file; directories and names that begin with a dot are never found");
+  Hint("nothing found",
+       "no file in " + where + host + " matches '" + spec.substr(PathPrefix.size()) +
+           "'; * and ? match as DOS does, name and extension apart: *.GIF finds every .GIF "
+           "file, *.* every file; directories and names that begin with a dot are never found");
 }
 
 void InputEndedHint() {
-  Hint("input ended", "standard input ended after " + Files(Tally.filesTaken) +
-                          ", so the scan stopped; input that is not a terminal is read as keystrokes, one byte "
-                          "per file: run it from a terminal, or give it yes |");
+  Hint("input ended",
+       "standard input ended after " + Files(Tally.filesTaken) +
+           ", so the scan stopped; input that is not a terminal is read as keystrokes, one byte "
+           "per file: run it from a terminal, or give it yes |");
 }
 
 std::string Summary() {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/int21/dos_form.h"
-#include "platform/console/hints.h"
 #include "platform/base/environment.h"
+#include "platform/console/hints.h"
+#include "platform/int21/dos_form.h"
 #include "scan/program_state.h"
 
 namespace {
@@ -66,7 +66,8 @@ void IgnoredWordsHint(const Bytes& tail, const Bytes& typed) {
   }
   if (ignored.empty()) return;
   std::string list;
-  for (std::size_t i = 0; i < ignored.size() && i < kWordsShown; ++i) list += (i == 0 ? "" : " ") + ignored[i];
+  for (std::size_t i = 0; i < ignored.size() && i < kWordsShown; ++i)
+    list += (i == 0 ? "" : " ") + ignored[i];
   if (ignored.size() > kWordsShown) list += " ...";
   const std::string count = std::to_string(ignored.size());
   Hint("ignored words",
@@ -145,10 +146,10 @@ void DestinationHints(const Bytes& tail, const Bytes& typed) {
     const std::string key = destination.key;
     const Bytes& text = *destination.text;
     if (text.empty()) {
-      Hint("empty destination " + key,
-           key + " is followed by a blank or ends the line, so no " + destination.mode +
-               " file is moved: write the directory right after it, as in '" + key + "C:\\" + destination.mode +
-               "\\'");
+      Hint("empty destination " + key, key + " is followed by a blank or ends the line, so no " +
+                                           destination.mode +
+                                           " file is moved: write the directory right after it, as in '" +
+                                           key + "C:\\" + destination.mode + "\\'");
       continue;
     }
     const std::string typedText = typed.substr(keyAt + key.size(), text.size());
@@ -156,10 +157,12 @@ void DestinationHints(const Bytes& tail, const Bytes& typed) {
     if (text.find('/') != Bytes::npos) {
       LinuxPathHint(typedText, key);
     } else if (text.back() != '\\' && text.back() != ':') {
-      Hint("destination " + key,
-           "the destination '" + typedOption + "' does not end in a backslash, so its text is put in front of "
-           "each name and files are renamed ('" + typedOption + "' makes CAR.GIF into " + text +
-               "CAR.GIF): to move them into a directory, end it with one: '" + typedOption + "\\'");
+      Hint("destination " + key, "the destination '" + typedOption +
+                                     "' does not end in a backslash, so its text is put in front of "
+                                     "each name and files are renamed ('" +
+                                     typedOption + "' makes CAR.GIF into " + text +
+                                     "CAR.GIF): to move them into a directory, end it with one: '" +
+                                     typedOption + "\\'");
     }
   }
 }

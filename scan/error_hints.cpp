@@ -1,8 +1,8 @@
 #include "scan/error_hints.h"
 
-#include "platform/int21/dos_form.h"
-#include "platform/console/hints.h"
 #include "platform/base/run_time_error.h"
+#include "platform/console/hints.h"
+#include "platform/int21/dos_form.h"
 #include "scan/program_state.h"
 
 namespace {
@@ -11,17 +11,12 @@ namespace {
 const Bytes* MoveDestination(Unit unit) {
   switch (unit) {
     case Unit::Low350Move:
-    case Unit::Low200Move:
-      return &DestEga;
-    case Unit::Low480Move:
-      return &DestVga;
-    case Unit::High200Move:
-      return &DestMcga;
+    case Unit::Low200Move: return &DestEga;
+    case Unit::Low480Move: return &DestVga;
+    case Unit::High200Move: return &DestMcga;
     case Unit::LowOtherMove:
-    case Unit::HighOtherMove:
-      return &DestSvga;
-    default:
-      return nullptr;
+    case Unit::HighOtherMove: return &DestSvga;
+    default: return nullptr;
   }
 }
 
@@ -77,7 +72,8 @@ std::string ErrorMeaning(std::int16_t number) {
     case kErrBadFileName: return "bad file name";
     case kErrTooManyFiles: return "too many files";
     case kErrDeviceUnavailable: return "no such drive";
-    case kErrPermissionDenied: return "permission denied: another program holds the file, or the disk is read-only";
+    case kErrPermissionDenied:
+      return "permission denied: another program holds the file, or the disk is read-only";
     case kErrDiskNotReady: return "disk not ready";
     case kErrDiskMedia: return "disk media error";
     case kErrRenameAcrossDisks: return "target on another drive";
@@ -107,8 +103,9 @@ void ErrorHint(std::int16_t number, Unit failurePoint) {
       if (destination != nullptr) text += " to " + Concat(*destination, CurrentName);
     }
     if (number == kErrIllegalFunctionCall && destination != nullptr) {
-      text += "; where a file system offers no move that cannot replace another file (no rename that refuses "
-              "an existing name, no hard links that can be checked), PRUVO moves nothing";
+      text +=
+          "; where a file system offers no move that cannot replace another file (no rename that refuses "
+          "an existing name, no hard links that can be checked), PRUVO moves nothing";
     }
     Hint(kind, text);
   } catch (...) {

@@ -3,10 +3,10 @@
 #include <array>
 #include <new>
 
-#include "platform/console/console.h"
-#include "platform/file_services.h"
-#include "platform/console/keyboard.h"
 #include "platform/base/run_time_error.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/file_services.h"
 #include "scan/error_hints.h"
 #include "scan/program_state.h"
 #include "scan/run_tally.h"

@@ -32,9 +32,7 @@ Bytes GetParam(const Bytes& source, const Bytes& key, const Bytes& delimiter) {
           handedBack = CopyText(result);
           unit = Unit::Finished;
           break;
-        default:
-          unit = Unit::Finished;
-          break;
+        default: unit = Unit::Finished; break;
       }
     } catch (...) {
       unit = TrapFailure(unit);

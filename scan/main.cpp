@@ -1,11 +1,11 @@
 // The program's entry: sets up the platform, runs PRUVO1B, and ends with
 // exit code 0 on every path. --help, -h and /? alone run it with an empty
 // tail (the usage screen); --version alone prints the version line only.
-#include "platform/console/console.h"
 #include "platform/base/environment.h"
+#include "platform/base/linux_flags.h"
+#include "platform/console/console.h"
 #include "platform/console/hints.h"
 #include "platform/console/keyboard.h"
-#include "platform/base/linux_flags.h"
 #include "scan/closing_hints.h"
 #include "scan/program_run.h"
 

@@ -20,7 +20,8 @@ constexpr std::size_t kEditedInPlace = 1024;
 // that a line growing by one replacement after another is copied O(1) times
 // a byte.
 inline void MakeRoom(Bytes& text, std::size_t size) {
-  if (text.capacity() < size) [[unlikely]] text.reserve(std::max(size, 2 * text.capacity()));
+  if (text.capacity() < size) [[unlikely]]
+    text.reserve(std::max(size, 2 * text.capacity()));
 }
 
 // The first `placeholder` in ReportLine from `from` on, or npos.
@@ -94,12 +95,14 @@ void ReplaceInLineEdit(std::string_view replacement, InsertedText inserted) {
     const std::size_t oldSize = ReportLine.size();
     if (newSize > oldSize) ReportLine.resize(newSize);
     char* const line = ReportLine.data();
-    std::memmove(line + at + replacement.size(), line + at + kPlaceholderLength, oldSize - at - kPlaceholderLength);
+    std::memmove(line + at + replacement.size(), line + at + kPlaceholderLength,
+                 oldSize - at - kPlaceholderLength);
     std::memcpy(line + at, replacement.data(), replacement.size());
     if (newSize < oldSize) ReportLine.resize(newSize);
     // A new occurrence can begin no earlier than the byte before the text
     // inserted; after a text passed over, only past it.
-    LineEdit.searchFrom = inserted == InsertedText::PassedOver ? at + replacement.size() : (at > 0 ? at - 1 : 0);
+    LineEdit.searchFrom =
+        inserted == InsertedText::PassedOver ? at + replacement.size() : (at > 0 ? at - 1 : 0);
     return;
   }
   Bytes& done = LineEdit.done;
@@ -121,9 +124,10 @@ void ReplaceInLineEdit(std::string_view replacement, InsertedText inserted) {
     before = &done[done.size() - 2];
   }
   // Kept aside while the text inserted may still meet the byte before it.
-  const bool keepsAside = !pending.empty() || (inserted == InsertedText::SearchedAgain && !replacement.empty() &&
-                                               replacement.front() == LineEdit.placeholder && before != nullptr &&
-                                               *before == '$');
+  const bool keepsAside =
+      !pending.empty() ||
+      (inserted == InsertedText::SearchedAgain && !replacement.empty() &&
+       replacement.front() == LineEdit.placeholder && before != nullptr && *before == '$');
   ReserveTextStore(newSize);
   // All the room first: a failure leaves the line as it was.
   MakeRoom(done, newSize);

@@ -30,7 +30,8 @@ std::string_view Replacement(int pass, char (&digits)[10]) {
 // Only a Signature holding "$" can bring its own placeholder back for ever;
 // that pass searches on after the text it has just inserted instead.
 InsertedText HowInserted(int pass) {
-  const bool holdsDollar = pass == 0 && std::string_view(GifHeader.bytes, 6).find('$') != std::string_view::npos;
+  const bool holdsDollar =
+      pass == 0 && std::string_view(GifHeader.bytes, 6).find('$') != std::string_view::npos;
   return holdsDollar ? InsertedText::PassedOver : InsertedText::SearchedAgain;
 }
 

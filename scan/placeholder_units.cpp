@@ -65,27 +65,22 @@ inline bool PassIsOver() {
 
 inline void FindNextOccurrence(int pass) { FileInHand.placeholderAt = FindInLineEdit(kPlaceholders[pass]); }
 
-inline Unit AfterPass(int pass) { return pass + 1 < kPassCount ? PassUnit(pass + 1, PassStep::Find) : Unit::PrintReport; }
+inline Unit AfterPass(int pass) {
+  return pass + 1 < kPassCount ? PassUnit(pass + 1, PassStep::Find) : Unit::PrintReport;
+}
 
 }  // namespace
 
 Unit RunPlaceholderUnit(Unit unit) {
-  const PassAndStep at = kPassAndStep[static_cast<std::size_t>(static_cast<int>(unit) - static_cast<int>(Unit::FindV))];
+  const PassAndStep at =
+      kPassAndStep[static_cast<std::size_t>(static_cast<int>(unit) - static_cast<int>(Unit::FindV))];
   const int pass = at.pass;
   switch (at.step) {
-    case PassStep::Find:
-      FindFirstOccurrence(pass);
-      return PassUnit(pass, PassStep::Test);
-    case PassStep::Test:
-      return PassIsOver() ? AfterPass(pass) : PassUnit(pass, PassStep::Replace);
-    case PassStep::Replace:
-      ReplacePlaceholder(pass);
-      return PassUnit(pass, PassStep::FindAgain);
-    case PassStep::FindAgain:
-      FindNextOccurrence(pass);
-      return PassUnit(pass, PassStep::Loop);
-    case PassStep::Loop:
-      return PassUnit(pass, PassStep::Test);
+    case PassStep::Find: FindFirstOccurrence(pass); return PassUnit(pass, PassStep::Test);
+    case PassStep::Test: return PassIsOver() ? AfterPass(pass) : PassUnit(pass, PassStep::Replace);
+    case PassStep::Replace: ReplacePlaceholder(pass); return PassUnit(pass, PassStep::FindAgain);
+    case PassStep::FindAgain: FindNextOccurrence(pass); return PassUnit(pass, PassStep::Loop);
+    case PassStep::Loop: return PassUnit(pass, PassStep::Test);
   }
   return Unit::PrintReport;
 }

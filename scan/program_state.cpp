@@ -2,8 +2,8 @@
 
 #include "doskit/doskit.h"
 
-#include "scan/run_tally.h"
 #include "platform/file_services.h"
+#include "scan/run_tally.h"
 
 Bytes FindData;
 Bytes ReportTemplate;

@@ -59,14 +59,14 @@ extern FileInHandState FileInHand;
 // its first, then ReportLine from `restFrom` on. Nothing in `done` holds the
 // pass's placeholder, but for its last byte with the first pending one.
 struct ReportLineEdit {
-  bool inPlace;            // a short line: edited in ReportLine itself, searched on from `searchFrom`
+  bool inPlace;  // a short line: edited in ReportLine itself, searched on from `searchFrom`
   std::size_t searchFrom;
   Bytes done;
-  Bytes pending;           // inserted text not yet settled, first byte last
-  std::size_t restFrom;    // where the rest of ReportLine begins
-  std::size_t foundAt;     // the occurrence found last in ReportLine; npos for one at the meeting point
-  char placeholder;        // the letter of the pass's placeholder
-  bool edited;             // some replacement made: ReportLine is out of date
+  Bytes pending;         // inserted text not yet settled, first byte last
+  std::size_t restFrom;  // where the rest of ReportLine begins
+  std::size_t foundAt;   // the occurrence found last in ReportLine; npos for one at the meeting point
+  char placeholder;      // the letter of the pass's placeholder
+  bool edited;           // some replacement made: ReportLine is out of date
 };
 extern ReportLineEdit LineEdit;
 

@@ -11,8 +11,8 @@ struct RunTally {
   int filesTaken = 0;                // passes begun
   int reported = 0;                  // report lines printed
   int moved = 0;
-  int refreshed = 0;                 // headers written back
-  int errors = 0;                    // lines of the trap
+  int refreshed = 0;  // headers written back
+  int errors = 0;     // lines of the trap
 };
 
 extern RunTally Tally;

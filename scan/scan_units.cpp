@@ -3,8 +3,8 @@
 
 #include "doskit/doskit.h"
 #include "platform/console/console.h"
-#include "platform/file_services.h"
 #include "platform/console/keyboard.h"
+#include "platform/file_services.h"
 #include "scan/program_state.h"
 #include "scan/run_tally.h"
 #include "scan/unit_steps.h"
@@ -40,12 +40,8 @@ Unit RunScanUnit(Unit unit) {
       FileInHand = FileInHandState{};
       ++Tally.filesTaken;
       return Unit::TakeName;
-    case Unit::TakeName:
-      GetDtaName(FindData, CurrentName);
-      return Unit::ChooseFileNumber;
-    case Unit::ChooseFileNumber:
-      FileInHand.fileNumber = FreeFileNumber();
-      return Unit::OpenFile;
+    case Unit::TakeName: GetDtaName(FindData, CurrentName); return Unit::ChooseFileNumber;
+    case Unit::ChooseFileNumber: FileInHand.fileNumber = FreeFileNumber(); return Unit::OpenFile;
     case Unit::OpenFile: {
       static Bytes path;  // its room serves every file
       ConcatInto(path, PathPrefix, CurrentName);
@@ -62,8 +58,7 @@ Unit RunScanUnit(Unit unit) {
       FileInHand.headerRead = true;
       return Unit::TestStamp;
     }
-    case Unit::TestStamp:
-      return UpdateStamp ? Unit::WriteHeader : Unit::CloseFile;
+    case Unit::TestStamp: return UpdateStamp ? Unit::WriteHeader : Unit::CloseFile;
     case Unit::WriteHeader:
       // Only what this pass read goes back, so length and content stay as
       // they were. A record left from another file is never written; with no
@@ -75,9 +70,7 @@ Unit RunScanUnit(Unit unit) {
         WriteAt(FileInHand.fileNumber, 1, GifHeader.bytes, kHeaderSize);
       }
       return Unit::CloseFile;
-    case Unit::CloseFile:
-      ::CloseFile(FileInHand.fileNumber);
-      return Unit::CountColours;
+    case Unit::CloseFile: ::CloseFile(FileInHand.fileNumber); return Unit::CountColours;
     case Unit::CountColours:
       Colours = static_cast<std::int16_t>(1 << ((PackedFields(GifHeader) & 7) + 1));
       // A file whose header could not be read is not classified, moved or
@@ -103,14 +96,9 @@ Unit RunScanUnit(Unit unit) {
       ConsolePrintLine(ReportLine);
       ++Tally.reported;
       return Unit::ContinueSearch;
-    case Unit::ContinueSearch:
-      FindNext(FindResult);
-      return Unit::BackToLoopTest;
-    case Unit::BackToLoopTest:
-      return Unit::LoopTest;
-    case Unit::EndAfterScan:
-      return Unit::Finished;
-    default:
-      return Unit::Finished;
+    case Unit::ContinueSearch: FindNext(FindResult); return Unit::BackToLoopTest;
+    case Unit::BackToLoopTest: return Unit::LoopTest;
+    case Unit::EndAfterScan: return Unit::Finished;
+    default: return Unit::Finished;
   }
 }

@@ -98,7 +98,8 @@ void MidInto(Bytes& out, const Bytes& text, int start, int length) {
     RaiseError(kErrIllegalFunctionCall);
   }
   const auto from = static_cast<std::size_t>(start - 1);
-  const std::size_t count = from >= text.size() ? 0 : std::min(static_cast<std::size_t>(length), text.size() - from);
+  const std::size_t count =
+      from >= text.size() ? 0 : std::min(static_cast<std::size_t>(length), text.size() - from);
   ReserveTextStore(count);
   try {
     out.assign(text, from, count);

@@ -65,7 +65,9 @@ constexpr char UpperAsciiByte(char byte) {
 }
 
 // A to Z or a to z.
-constexpr bool IsAsciiLetter(char byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
+constexpr bool IsAsciiLetter(char byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
 
 // `value` as decimal digits: no sign, no blanks, no leading zeros.
 Bytes UnsignedDecimal(std::uint32_t value);

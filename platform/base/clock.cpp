@@ -59,9 +59,8 @@ DosTime GetTime() {
   const LocalNow now = ReadHostClock();
   // A leap second shows as 59, as DOS has no 60.
   const int second = now.calendar.second > 59 ? 59 : now.calendar.second;
-  return DosTime{static_cast<std::int16_t>(now.calendar.hour),
-                 static_cast<std::int16_t>(now.calendar.minute), static_cast<std::int16_t>(second),
-                 static_cast<std::int16_t>(now.microseconds / 10000)};
+  return DosTime{static_cast<std::int16_t>(now.calendar.hour), static_cast<std::int16_t>(now.calendar.minute),
+                 static_cast<std::int16_t>(second), static_cast<std::int16_t>(now.microseconds / 10000)};
 }
 
 void SetClock(const DosDate& date, const DosTime& time) {

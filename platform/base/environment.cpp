@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <string_view>
 
-
 extern char** environ;
 
 namespace {
@@ -46,8 +45,7 @@ namespace {
 // An entry matches when it begins with the name, byte for byte, and "="
 // follows; its value is the rest, unchanged.
 bool EntryValue(std::string_view entry, const Bytes& name, Bytes& value) {
-  if (entry.size() <= name.size() || entry.compare(0, name.size(), name) != 0 ||
-      entry[name.size()] != '=') {
+  if (entry.size() <= name.size() || entry.compare(0, name.size(), name) != 0 || entry[name.size()] != '=') {
     return false;
   }
   value = Bytes(entry.substr(name.size() + 1));

@@ -5,7 +5,6 @@
 
 #include "platform/base/bytes.h"
 
-
 // Rebuilds the DOS command tail from the program's arguments (argv[1] on),
 // joined by single blanks, and reads it by ReadCommandTail. Kept for
 // CommandTail.

@@ -1,6 +1,5 @@
 #include "platform/console/console.h"
 
-
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -83,8 +82,8 @@ enum class SignalStop { Yes, No };
 
 void WriteHeld(SignalStop stopForSignal) {
   while (held.written < held.length && held.lost == 0) {
-    const ssize_t count = write(STDOUT_FILENO, held.bytes + held.written,
-                                static_cast<std::size_t>(held.length - held.written));
+    const ssize_t count =
+        write(STDOUT_FILENO, held.bytes + held.written, static_cast<std::size_t>(held.length - held.written));
     if (count > 0) {
       held.written = held.written + static_cast<sig_atomic_t>(count);
     } else if (count < 0 && errno == EINTR) {
@@ -186,7 +185,7 @@ void StartFrameTimer() {
   frameTimer.ours = frameTimer.process == getpid();
   if (frameTimer.ours) return;
   frameTimer = FrameTimer{};
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnFrameTimer;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
@@ -225,7 +224,6 @@ void EndLine() {
     ArmFrameTimer(kFrameNs - sinceWriteNs);
   }
 }
-
 
 std::size_t RoomOnLine() { return static_cast<std::size_t>(kScreenWidth + 1 - console.column); }
 

@@ -103,4 +103,3 @@ void ConsoleWriteHeldBeforeStop();
 // Everything written so far under ConsoleSink::Capture, as it would reach a
 // redirected standard output.
 const std::string& ConsoleCaptured();
-

@@ -11,9 +11,8 @@
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
-                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSEGV,
-                                  SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                  SIGPROF, SIGXCPU, SIGXFSZ, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
 constexpr std::size_t kEndingSignalCount = std::size(kEndingSignals);
 
 // Read by the handler: written before it can run, or as one sig_atomic_t.
@@ -61,7 +60,7 @@ void OnEndingSignal(int signalNumber, siginfo_t* info, void*) {
 }
 
 bool Ignored(int signalNumber) {
-  struct sigaction current{};
+  struct sigaction current {};
   sigaction(signalNumber, nullptr, &current);
   return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
 }
@@ -76,7 +75,7 @@ void EndingSignalsStart() {
   for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
     const int signalNumber = kEndingSignals[i];
     if (Ignored(signalNumber)) continue;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = OnEndingSignal;
     action.sa_flags = SA_SIGINFO;
     action.sa_mask = endingSet;

@@ -35,7 +35,7 @@ void KeyArrivalStart() {
   if (handlerInstalled) return;
   handlerInstalled = true;
   pollingThread = gettid();
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = OnArrival;
   action.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&action.sa_mask);
@@ -57,8 +57,7 @@ bool KeyArrivalArm() {
     // The signal first, then O_ASYNC, then the owner: see the header.
     const f_owner_ex self{F_OWNER_TID, pollingThread};
     done = fcntl(STDIN_FILENO, F_SETSIG, kArrivalSignal) == 0 &&
-           fcntl(STDIN_FILENO, F_SETFL, flags | O_ASYNC) == 0 &&
-           fcntl(STDIN_FILENO, F_SETOWN_EX, &self) == 0;
+           fcntl(STDIN_FILENO, F_SETFL, flags | O_ASYNC) == 0 && fcntl(STDIN_FILENO, F_SETOWN_EX, &self) == 0;
     armed = 1;
     if (!done) KeyArrivalDisarm();
   }

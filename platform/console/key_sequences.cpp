@@ -34,24 +34,26 @@ std::uint8_t ScanCodeOfFinal(char final) {
 // as the VT220 and rxvt families number them.
 std::uint8_t ScanCodeOfNumber(int number) {
   switch (number) {
-    case 1: case 7: return 0x47;  // home
-    case 2: return 0x52;          // insert
-    case 3: return 0x53;          // delete
-    case 4: case 8: return 0x4F;  // end
-    case 5: return 0x49;          // page up
-    case 6: return 0x51;          // page down
-    case 11: return 0x3B;         // F1 to F5
+    case 1:
+    case 7: return 0x47;  // home
+    case 2: return 0x52;  // insert
+    case 3: return 0x53;  // delete
+    case 4:
+    case 8: return 0x4F;   // end
+    case 5: return 0x49;   // page up
+    case 6: return 0x51;   // page down
+    case 11: return 0x3B;  // F1 to F5
     case 12: return 0x3C;
     case 13: return 0x3D;
     case 14: return 0x3E;
     case 15: return 0x3F;
-    case 17: return 0x40;         // F6 to F10
+    case 17: return 0x40;  // F6 to F10
     case 18: return 0x41;
     case 19: return 0x42;
     case 20: return 0x43;
     case 21: return 0x44;
-    case 23: return 0x85;         // F11
-    case 24: return 0x86;         // F12
+    case 23: return 0x85;  // F11
+    case 24: return 0x86;  // F12
     default: return 0;
   }
 }

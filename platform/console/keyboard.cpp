@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/base/fault_seam.h"
+#include "platform/base/run_time_error.h"
 #include "platform/console/console.h"
 #include "platform/console/ending_signals.h"
-#include "platform/base/fault_seam.h"
 #include "platform/console/key_arrival.h"
 #include "platform/console/key_sequences.h"
-#include "platform/base/run_time_error.h"
 #include "platform/console/terminal_mode.h"
 
 namespace {
@@ -179,8 +179,7 @@ Bytes PollScript() {
 
 void Pause(long milliseconds) {
   timespec remaining{0, milliseconds * 1000000L};
-  while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-  }
+  while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {}
 }
 
 }  // namespace
@@ -188,9 +187,9 @@ void Pause(long milliseconds) {
 void KeyboardStart() {
   keyboard = KeyboardState{};
   keyboard.terminal = isatty(STDIN_FILENO) == 1;
-  struct stat input{};
-  keyboard.inputMayWait = !keyboard.terminal && fstat(STDIN_FILENO, &input) == 0 &&
-                          !S_ISREG(input.st_mode) && !S_ISBLK(input.st_mode);
+  struct stat input {};
+  keyboard.inputMayWait = !keyboard.terminal && fstat(STDIN_FILENO, &input) == 0 && !S_ISREG(input.st_mode) &&
+                          !S_ISBLK(input.st_mode);
   EndingSignalsStart();
   if (keyboard.terminal) {
     KeyArrivalStart();
@@ -217,12 +216,10 @@ void WaitForKey() {
   tcflush(STDIN_FILENO, TCIFLUSH);
   keyboard.carried.clear();
   pollfd ready{STDIN_FILENO, POLLIN, 0};
-  while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
-  }
+  while (poll(&ready, 1, -1) < 0 && errno == EINTR) {}
   // The key's bytes (one, or a whole escape sequence) go with it.
   char chunk[256];
-  while (read(STDIN_FILENO, chunk, sizeof chunk) < 0 && errno == EINTR) {
-  }
+  while (read(STDIN_FILENO, chunk, sizeof chunk) < 0 && errno == EINTR) {}
 }
 
 bool StandardInputIsConsole() { return keyboard.terminal && !keyboard.scripted; }

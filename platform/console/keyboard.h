@@ -32,10 +32,9 @@ void KeyboardRestore();
 // in platform/console/key_sequences.h); one key per call, read byte by byte: the
 // only byte ever read ahead is the one that shows the key before it to be
 // over (after a lone ESC, or breaking a sequence off), and the next poll
-// starts with it; no key while the job is in the background. Standard input not a terminal: one byte read, as a
-// one-character text; when none can be read the program ends at once
-// (EndProgram); a non-blocking descriptor that has no byte yet gives empty
-// text.
+// starts with it; no key while the job is in the background. Standard input not a terminal: one byte read, as
+// a one-character text; when none can be read the program ends at once (EndProgram); a non-blocking
+// descriptor that has no byte yet gives empty text.
 Bytes PollKey();
 
 // True once the end of redirected input has ended the program.

@@ -49,7 +49,7 @@ void OnStopSignal(int) {
   TerminalModeRestore();
   // What the console holds shows while the job is stopped.
   ConsoleWriteHeldBeforeStop();
-  struct sigaction stop{};
+  struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   sigaction(SIGTSTP, &stop, nullptr);
@@ -75,13 +75,13 @@ void OnContinueSignal(int) {
 }
 
 bool Ignored(int signalNumber) {
-  struct sigaction current{};
+  struct sigaction current {};
   sigaction(signalNumber, nullptr, &current);
   return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
 }
 
 void InstallSimpleHandler(int signalNumber, void (*handler)(int)) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);

@@ -107,8 +107,7 @@ void Account(Shared& shared, WarmupLook look) {
     if (look == WarmupLook::Uncached) {
       shared.phase.store(Phase::Warming, std::memory_order_release);
       shared.cachedRun = 0;
-      while (shared.running < kWorkers && StartWorker(shared, shared.running)) {
-      }
+      while (shared.running < kWorkers && StartWorker(shared, shared.running)) {}
       return;
     }
     if (shared.probesLeft > 0) --shared.probesLeft;
@@ -235,8 +234,7 @@ bool StartThreads(int directoryFd, std::size_t position) {
   if (shared.running < kWorkers) {
     // The threads take no signal: those are for the program's thread.
     const SignalMask mask = BlockAllSignals();
-    while (shared.running < kWorkers && StartWorker(shared, shared.running)) {
-    }
+    while (shared.running < kWorkers && StartWorker(shared, shared.running)) {}
     RestoreSignals(mask);
   }
   if (shared.running == 0) {
@@ -295,7 +293,8 @@ bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd
     return false;
   }
   follow.offeredUpTo = std::max(follow.offeredUpTo, position + 1);
-  const std::size_t end = std::min(follow.total, phase == Phase::Warming ? position + 1 + kWarmupWindow : follow.probeEnd);
+  const std::size_t end =
+      std::min(follow.total, phase == Phase::Warming ? position + 1 + kWarmupWindow : follow.probeEnd);
   if (follow.offeredUpTo >= end) return false;
   if (phase == Phase::Warming && end - follow.offeredUpTo < kBatch && end != follow.total) return false;
   from = follow.offeredUpTo;

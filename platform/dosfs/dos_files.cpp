@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <span>
 
-#include "platform/dosfs/tables/dir_cache.h"
-#include "platform/dosfs/dos_paths.h"
+#include "platform/base/fault_seam.h"
 #include "platform/dosfs/cache_warmup.h"
 #include "platform/dosfs/delivered.h"
-#include "platform/base/fault_seam.h"
+#include "platform/dosfs/dos_paths.h"
+#include "platform/dosfs/tables/dir_cache.h"
 #include "platform/host/host_fs.h"
 
 namespace {
@@ -20,7 +20,7 @@ constexpr std::size_t kRememberedBytes = 16;
 
 struct OpenSlot {
   bool inUse = false;
-  int fd = -1;  // -1 once a failed close has released it
+  int fd = -1;                               // -1 once a failed close has released it
   HostAccess access = HostAccess::ReadOnly;  // as DOS granted it
   // The descriptor itself may write: a file is opened on the host for
   // reading only, unless DOS granted writing only, and opened again for
@@ -112,7 +112,8 @@ bool StillAsRead(const OpenSlot& slot, int fd) {
   std::array<char, kRememberedBytes> now{};
   const HostTransfer transfer = HostReadAt(fd, now.data(), slot.readCount, slot.readOffset);
   return transfer.error == 0 && static_cast<std::size_t>(transfer.count) == slot.readCount &&
-         std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(slot.readCount), slot.readBytes.begin());
+         std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(slot.readCount),
+                    slot.readBytes.begin());
 }
 
 // The first write through a number that DOS granted writing: the file is
@@ -233,7 +234,8 @@ DosFailure DosOpen(const Bytes& path, std::int16_t number) {
   const bool writeFirst = fileUse == FileUse::ReadAndWriteBack && delivered && info.writable;
   static constexpr std::array kWriteFirst{HostAccess::ReadWrite, HostAccess::WriteOnly, HostAccess::ReadOnly};
   static constexpr std::array kReadFirst{HostAccess::ReadOnly, HostAccess::WriteOnly};
-  const std::span<const HostAccess> order = writeFirst ? std::span<const HostAccess>(kWriteFirst) : kReadFirst;
+  const std::span<const HostAccess> order =
+      writeFirst ? std::span<const HostAccess>(kWriteFirst) : kReadFirst;
   HostAccess access = HostAccess::ReadOnly;
   int fd = -EACCES;
   DosFailure refusal = DosError(kDosAccessDenied);
@@ -263,7 +265,9 @@ DosFailure DosOpen(const Bytes& path, std::int16_t number) {
   ++slotsInUse;
   slot.fd = fd;
   slot.hostWritable = access != HostAccess::ReadOnly;
-  slot.access = access == HostAccess::WriteOnly ? access : info.writable ? HostAccess::ReadWrite : HostAccess::ReadOnly;
+  slot.access = access == HostAccess::WriteOnly ? access
+                : info.writable                 ? HostAccess::ReadWrite
+                                                : HostAccess::ReadOnly;
   // Locked before the first read when the pass is to write the file back:
   // the read and the write-back then cover one span of the lock.
   slot.locked = fileUse == FileUse::ReadAndWriteBack && slot.hostWritable && HostLockForWriting(fd) == 0;
@@ -290,8 +294,9 @@ DosFailure DosRead(std::int16_t number, std::int64_t offset, char* buffer, std::
   if (slot->access == HostAccess::WriteOnly) return DosError(kDosAccessDenied);
   // The cache warm-up's probe rides on the scan's own read.
   bool cached = true;
-  const HostTransfer transfer = WarmupProbesNextRead() ? HostReadAtIfCached(slot->fd, buffer, count, offset, cached)
-                                                       : HostReadAt(slot->fd, buffer, count, offset);
+  const HostTransfer transfer = WarmupProbesNextRead()
+                                    ? HostReadAtIfCached(slot->fd, buffer, count, offset, cached)
+                                    : HostReadAt(slot->fd, buffer, count, offset);
   WarmupProbed(cached);
   read = static_cast<std::uint32_t>(transfer.count);
   if (!slot->readyToWrite) {
@@ -362,7 +367,8 @@ bool DosPathHeldOpen(const Bytes& path) {
   const int directoryFd = DirectoryFd(resolved.directory);
   HostFileInfo info;
   const DirTable& table = TableOf(resolved.directory);
-  if (directoryFd < 0 || HostStatAt(directoryFd, HostNameOf(table, table.entries[id]), info) != 0) return false;
+  if (directoryFd < 0 || HostStatAt(directoryFd, HostNameOf(table, table.entries[id]), info) != 0)
+    return false;
   for (const OpenSlot& slot : slots) {
     if (slot.inUse && slot.device == info.device && slot.inode == info.inode) return true;
   }

@@ -37,7 +37,8 @@ bool CalendarOf(std::int64_t seconds, LocalCalendar& calendar) {
   const std::int64_t start = seconds - ((seconds % kQuarterHour) + kQuarterHour) % kQuarterHour;
   if (!lastQuarter.valid || lastQuarter.start != start) {
     Quarter quarter;
-    if (!LocalCalendarOf(start, quarter.calendar) || quarter.calendar.second != 0 || quarter.calendar.minute % 15 != 0) {
+    if (!LocalCalendarOf(start, quarter.calendar) || quarter.calendar.second != 0 ||
+        quarter.calendar.minute % 15 != 0) {
       return LocalCalendarOf(seconds, calendar);
     }
     quarter.valid = true;
@@ -62,7 +63,8 @@ DosStamp DosStampOf(std::int64_t seconds) {
   const int second = calendar.second > 59 ? 59 : calendar.second;
   DosStamp stamp;
   stamp.time = static_cast<std::uint16_t>(calendar.hour << 11 | calendar.minute << 5 | second / 2);
-  stamp.date = static_cast<std::uint16_t>((calendar.year - kFirstYear) << 9 | calendar.month << 5 | calendar.day);
+  stamp.date =
+      static_cast<std::uint16_t>((calendar.year - kFirstYear) << 9 | calendar.month << 5 | calendar.day);
   return stamp;
 }
 

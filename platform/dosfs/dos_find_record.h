@@ -35,8 +35,8 @@ DosStamp DosStampOf(std::int64_t seconds);
 struct FoundEntry {
   std::uint8_t attribute = 0;
   std::int64_t modifiedSeconds = 0;
-  std::int64_t size = 0;       // sizes past 7FFFFFFFh are written as 7FFFFFFFh
-  std::string_view dosName;    // at most 12 characters
+  std::int64_t size = 0;     // sizes past 7FFFFFFFh are written as 7FFFFFFFh
+  std::string_view dosName;  // at most 12 characters
 };
 
 // Writes bytes 21 to 30 + the name's length (its NUL) of the record.

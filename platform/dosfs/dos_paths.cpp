@@ -26,7 +26,8 @@ std::vector<Bytes> WorkOutCurrentDirectory(char drive) {
   if (IsFailure(RootTable(DriveRoot(drive), table))) return parts;
   for (const std::string& hostPart : DriveCurrentHostParts(drive)) {
     std::uint32_t id = FindHostName(TableOf(table), hostPart);
-    if (id == kNoEntry && RereadIfChanged(table) == DirectoryCheck::Reread) id = FindHostName(TableOf(table), hostPart);
+    if (id == kNoEntry && RereadIfChanged(table) == DirectoryCheck::Reread)
+      id = FindHostName(TableOf(table), hostPart);
     TableId child = kNoTable;
     if (id == kNoEntry || TableOf(table).entries[id].gone || IsFailure(ChildTable(table, id, child))) {
       return {};
@@ -112,7 +113,8 @@ DosFailure ResolveCheckedDirectory(const Bytes& path, ResolvedPath& resolved) {
   const std::size_t lastStart = LastPartStart(path);
   const bool plain = IsPlainLastPart(path, lastStart);
   if (const RecentDirectory* recent = plain ? FindRecent(path, lastStart) : nullptr) {
-    if (recent->absoluteLength + (path.size() - lastStart) > kLongestDosPath) return DosError(kDosInvalidName);
+    if (recent->absoluteLength + (path.size() - lastStart) > kLongestDosPath)
+      return DosError(kDosInvalidName);
     resolved.drive = recent->drive;
     resolved.directory = recent->directory;
     resolved.lastPart.assign(path, lastStart);

@@ -6,15 +6,15 @@
 #include <cstdint>
 
 #include "platform/base/bytes.h"
-#include "platform/dosfs/tables/dir_cache.h"
 #include "platform/dosfs/names/dos_errors.h"
 #include "platform/dosfs/names/dos_names.h"
+#include "platform/dosfs/tables/dir_cache.h"
 
 struct ResolvedPath {
-  char drive = 0;              // the drive letter, the default one filled in
+  char drive = 0;                // the drive letter, the default one filled in
   TableId directory = kNoTable;  // the directory that holds the last part
-  Bytes lastPart;              // the last part as written
-  bool namesRoot = false;      // the path names the drive's root itself (no last part)
+  Bytes lastPart;                // the last part as written
+  bool namesRoot = false;        // the path names the drive's root itself (no last part)
 };
 
 // Resolves everything of `path` but its last part. Fails with the invalid

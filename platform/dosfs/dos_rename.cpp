@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dosfs/tables/dir_cache.h"
-#include "platform/dosfs/tables/table_building.h"
-#include "platform/dosfs/names/dos_names.h"
+#include "platform/base/fault_seam.h"
 #include "platform/dosfs/dos_paths.h"
 #include "platform/dosfs/drives.h"
-#include "platform/base/fault_seam.h"
+#include "platform/dosfs/names/dos_names.h"
+#include "platform/dosfs/tables/dir_cache.h"
+#include "platform/dosfs/tables/table_building.h"
 #include "platform/host/host_fs.h"
 
 namespace {
@@ -77,7 +77,9 @@ DosFailure CheckMoved(int fromFd, const char* fromName, int toFd, const char* to
 // entry of the target directory the way an open would reach it: its DOS
 // name, a whole host name that differs only in letter case, or the cut
 // name's DOS name.
-bool TargetExists(TableId directory, const Bytes& part) { return LookupInDirectory(directory, part) != kNoEntry; }
+bool TargetExists(TableId directory, const Bytes& part) {
+  return LookupInDirectory(directory, part) != kNoEntry;
+}
 
 // For a file that keeps its host name, the target exists when that host
 // name meets an entry there (FindArrivalClash); the directory is read again
@@ -85,7 +87,8 @@ bool TargetExists(TableId directory, const Bytes& part) { return LookupInDirecto
 // shows where it is plays no part: aliases are numbered per directory.
 bool HostNameTaken(TableId directory, std::string_view hostName) {
   if (FindArrivalClash(TableOf(directory), hostName) != kNoEntry) return true;
-  return RereadIfChanged(directory) == DirectoryCheck::Reread && FindArrivalClash(TableOf(directory), hostName) != kNoEntry;
+  return RereadIfChanged(directory) == DirectoryCheck::Reread &&
+         FindArrivalClash(TableOf(directory), hostName) != kNoEntry;
 }
 
 // The check that the target is free, the rename and the tables' update: one

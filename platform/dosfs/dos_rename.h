@@ -29,17 +29,13 @@
 // that differs only in letter case); or one
 // that exists on the host: the host is asked to refuse an existing target
 // atomically (HostRenameNoReplace), so a file that appears under the
-// target name at the same moment is not replaced either; 17 for a target on another drive letter or on another host file
-// system (the file is never copied); kDosInvalidName for a bad name on
-// either side, a wildcard in either last part included; 15 for a drive that
-// does not exist. A symbolic link is moved as the link it is, and only
-// where it then still leads to its file: a link whose text is a relative
-// path moves only within its directory, else 5 with the extended code
-// kDosLinkNotMoved. What the rename moved is looked at on the object at its
-// new name, and anything but a regular file or such a link goes back (a
-// directory put under the name just before the rename answers 5, a FIFO or
-// the like 2). A host without a safe no-replace move (HostRenameNoReplace)
-// answers 1. A fault planted at FaultPoint::Rename fails the rename
-// with its code before anything else is done. On success both directories'
-// tables are updated in place.
+// target name at the same moment is not replaced either; 17 for a target on another drive letter or on
+// another host file system (the file is never copied); kDosInvalidName for a bad name on either side, a
+// wildcard in either last part included; 15 for a drive that does not exist. A symbolic link is moved as the
+// link it is, and only where it then still leads to its file: a link whose text is a relative path moves only
+// within its directory, else 5 with the extended code kDosLinkNotMoved. What the rename moved is looked at on
+// the object at its new name, and anything but a regular file or such a link goes back (a directory put under
+// the name just before the rename answers 5, a FIFO or the like 2). A host without a safe no-replace move
+// (HostRenameNoReplace) answers 1. A fault planted at FaultPoint::Rename fails the rename with its code
+// before anything else is done. On success both directories' tables are updated in place.
 DosFailure DosRename(const Bytes& from, const Bytes& to);

@@ -9,11 +9,11 @@
 
 #include "platform/dosfs/cache_warmup.h"
 #include "platform/dosfs/delivered.h"
-#include "platform/dosfs/tables/dir_cache.h"
-#include "platform/dosfs/names/dos_errors.h"
 #include "platform/dosfs/dos_find_record.h"
-#include "platform/dosfs/names/dos_names.h"
 #include "platform/dosfs/dos_paths.h"
+#include "platform/dosfs/names/dos_errors.h"
+#include "platform/dosfs/names/dos_names.h"
+#include "platform/dosfs/tables/dir_cache.h"
 #include "platform/host/host_fs.h"
 #include "platform/host/user_hint.h"
 
@@ -109,7 +109,8 @@ struct SortKey {
 SortKey SortKeyOf(const DirEntry& entry, std::uint32_t id) {
   SortKey key{0, 0, id};
   for (std::size_t i = 0; i < 8; ++i) key.high = key.high << 8 | static_cast<unsigned char>(entry.dosName[i]);
-  for (std::size_t i = 8; i < kDosNameSize; ++i) key.low = key.low << 8 | static_cast<unsigned char>(entry.dosName[i]);
+  for (std::size_t i = 8; i < kDosNameSize; ++i)
+    key.low = key.low << 8 | static_cast<unsigned char>(entry.dosName[i]);
   return key;
 }
 
@@ -141,9 +142,9 @@ std::vector<std::uint32_t> Matches(TableId directory, const Bytes& pattern, std:
 
 Snapshot& KeepSnapshot(Snapshot&& snapshot) {
   if (snapshots.size() >= kMaxSnapshots) {
-    const auto oldest = std::min_element(snapshots.begin(), snapshots.end(), [](const Snapshot& a, const Snapshot& b) {
-      return a.lastUse < b.lastUse;
-    });
+    const auto oldest =
+        std::min_element(snapshots.begin(), snapshots.end(),
+                         [](const Snapshot& a, const Snapshot& b) { return a.lastUse < b.lastUse; });
     *oldest = std::move(snapshot);
     return *oldest;
   }
@@ -160,7 +161,8 @@ Snapshot* FindSnapshot(std::uint32_t id) {
 
 // Keeps the cache warm-up (platform/dosfs/cache_warmup.h) informed of where the
 // search stands, and gives it the names it asks for.
-void FollowWithWarmup(const Snapshot& snapshot, const DirTable& table, int directoryFd, std::uint32_t position) {
+void FollowWithWarmup(const Snapshot& snapshot, const DirTable& table, int directoryFd,
+                      std::uint32_t position) {
   std::size_t from = 0;
   std::size_t to = 0;
   if (!WarmupReached(snapshot.id, position, directoryFd, from, to)) return;

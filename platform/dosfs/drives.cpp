@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "platform/host/host_fs.h"
 #include "platform/base/environment.h"
+#include "platform/host/host_fs.h"
 
 namespace {
 
@@ -21,7 +21,6 @@ std::array<Drive, kLetters> drives;
 bool loaded = false;
 
 std::size_t IndexOf(char letter) { return static_cast<std::size_t>(letter - 'A'); }
-
 
 // The host names of `path` below `root` (both real paths), or false when
 // `path` does not lie inside `root`.

@@ -60,7 +60,6 @@ struct HostTransfer {
   int error = 0;
 };
 
-
 // Makes sure descriptors 0, 1 and 2 are open, each one that is not on
 // /dev/null (read-only for 0, write-only for 1 and 2), so that no file the
 // program opens later takes the number of a standard stream. To be called
@@ -174,8 +173,7 @@ int HostClose(int fd);
 // no hard links either, or shows the new name as another file than the old
 // one (it numbers names apart, so no file can be told from another), no
 // move is safe: -EOPNOTSUPP, nothing done (the new link is taken back).
-int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirectoryFd,
-                        const char* toName);
+int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirectoryFd, const char* toName);
 
 // Takes the exclusive advisory lock (flock) of the directory open as
 // `directoryFd`, waiting while another process holds it: runs of the program
@@ -195,4 +193,3 @@ int HostWorkingDirectory(std::string& path);
 
 // `path` with every link, . and .. resolved.
 int HostRealPath(const std::string& path, std::string& resolved);
-

@@ -16,9 +16,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
-#include <cstring>
 #include <random>
 
 #ifndef RENAME_NOREPLACE
@@ -85,7 +85,8 @@ std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // Opens `name`, and keeps the descriptor only when it holds the file
 // `expected` describes.
-int OpenSameByName(int directoryFd, const char* name, int flags, const struct stat& expected, HostLinks links) {
+int OpenSameByName(int directoryFd, const char* name, int flags, const struct stat& expected,
+                   HostLinks links) {
   const int fd = OpenRetrying(directoryFd, name, flags | (links == HostLinks::Refuse ? O_NOFOLLOW : 0));
   if (fd < 0) return Failed();
   struct stat status {};
@@ -159,8 +160,8 @@ int RemoveOldName(int fromDirectoryFd, const char* fromName, const struct stat& 
       // Another file was saved under the old name after the link: it goes
       // back, and only the private name for it is removed.
       unlinkat(privateFd, kHeld, 0);
-    } else if (S_ISDIR(held.st_mode) &&
-               fstatat(fromDirectoryFd, fromName, &held, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+    } else if (S_ISDIR(held.st_mode) && fstatat(fromDirectoryFd, fromName, &held, AT_SYMLINK_NOFOLLOW) != 0 &&
+               errno == ENOENT) {
       renameat(privateFd, kHeld, fromDirectoryFd, fromName);
     }
   }
@@ -330,8 +331,10 @@ int HostLockForWriting(int fd) {
   return 0;
 }
 
-int HostOpenFileAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info, HostLinks links) {
-  const int flags = OpenFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == HostLinks::Refuse ? O_NOFOLLOW : 0);
+int HostOpenFileAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info,
+                   HostLinks links) {
+  const int flags =
+      OpenFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == HostLinks::Refuse ? O_NOFOLLOW : 0);
   int fd = -1;
   do {
     fd = openat(directoryFd, name, flags);
@@ -432,8 +435,7 @@ int HostLockDirectory(int directoryFd) {
 
 void HostUnlockDirectory(int directoryFd) { flock(directoryFd, LOCK_UN); }
 
-int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirectoryFd,
-                        const char* toName) {
+int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirectoryFd, const char* toName) {
   if (syscall(SYS_renameat2, fromDirectoryFd, fromName, toDirectoryFd, toName, RENAME_NOREPLACE) == 0) {
     return 0;
   }

@@ -15,6 +15,5 @@ void HintOnStandardError(std::span<const std::string_view> pieces) {
   }
   static char lineEnd[] = "\n";
   parts[count++] = iovec{lineEnd, 1};
-  while (writev(STDERR_FILENO, parts, static_cast<int>(count)) < 0 && errno == EINTR) {
-  }
+  while (writev(STDERR_FILENO, parts, static_cast<int>(count)) < 0 && errno == EINTR) {}
 }

@@ -57,7 +57,8 @@ WarmupLook LookAtFile(int directoryFd, const char* name, WarmupLookKind kind) {
   if (got < 0 && errno == EAGAIN) {
     look = WarmupLook::Uncached;
   } else if (got < 0) {
-    look = errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS ? WarmupLook::Unknown : WarmupLook::Skipped;
+    look =
+        errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS ? WarmupLook::Unknown : WarmupLook::Skipped;
   }
   if (kind == WarmupLookKind::Warm && (look == WarmupLook::Uncached || look == WarmupLook::Unknown)) {
     (void)pread(fd, page, sizeof page, 0);

@@ -27,7 +27,8 @@ std::vector<Region> regions;  // in order of their start
 std::uint32_t Offset(std::int16_t offset) { return static_cast<std::uint16_t>(offset); }
 
 std::uint32_t Footprint(std::size_t size) {
-  const std::size_t rounded = (std::max<std::size_t>(size, kLeastFootprint) + kGranule - 1) / kGranule * kGranule;
+  const std::size_t rounded =
+      (std::max<std::size_t>(size, kLeastFootprint) + kGranule - 1) / kGranule * kGranule;
   return static_cast<std::uint32_t>(std::min<std::size_t>(rounded, kSegmentEnd));
 }
 

@@ -2,15 +2,17 @@
 // calling the DOS view, and setting the result registers.
 #include "platform/int21/call_interrupt.h"
 
-#include "platform/int21/address_space.h"
 #include "platform/dosfs/names/dos_errors.h"
+#include "platform/int21/address_space.h"
 #include "platform/int21/dos_view.h"
 
 namespace {
 
 constexpr std::int16_t kDosServices = 0x21;
 
-std::uint8_t HighByte(std::int16_t value) { return static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8); }
+std::uint8_t HighByte(std::int16_t value) {
+  return static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8);
+}
 std::uint8_t LowByte(std::int16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 std::int16_t Word(std::uint16_t value) { return static_cast<std::int16_t>(value); }
 
@@ -39,7 +41,8 @@ void ServeDos(DosRegisters& regs) {
       regs.bx = 0;
       regs.cx = 0;
       break;
-    case 0x36: {  // Get free disk space (DL drive; AX sectors per cluster, BX free, CX bytes per sector, DX total)
+    case 0x36: {  // Get free disk space (DL drive; AX sectors per cluster, BX free, CX bytes per sector, DX
+                  // total)
       DiskGeometry geometry;
       // This function tells a failure by ax FFFFh alone.
       if (IsFailure(DosDiskFree(LowByte(regs.dx), geometry))) {
@@ -58,9 +61,7 @@ void ServeDos(DosRegisters& regs) {
     case 0x4F:  // Find next matching file
       SetResult(regs, DosFindNext());
       break;
-    default:
-      SetResult(regs, DosError(kDosInvalidFunction));
-      break;
+    default: SetResult(regs, DosError(kDosInvalidFunction)); break;
   }
 }
 

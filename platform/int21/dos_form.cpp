@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/dosfs/tables/dir_cache.h"
 #include "platform/dosfs/dos_paths.h"
 #include "platform/dosfs/drives.h"
+#include "platform/dosfs/tables/dir_cache.h"
 #include "platform/host/host_fs.h"
 
 namespace {
@@ -117,7 +117,8 @@ SpecCheck CheckSpec(const Bytes& spec) {
   if (!DriveExists(check.drive)) {
     check.trouble = SpecTrouble::NoSuchDrive;
     if (check.drive >= 'A' && check.drive <= 'Z') {
-      check.mappedDirectory = ParseDriveMap(EnvironmentValue("PRUVO_DRIVES"))[static_cast<std::size_t>(check.drive - 'A')];
+      check.mappedDirectory =
+          ParseDriveMap(EnvironmentValue("PRUVO_DRIVES"))[static_cast<std::size_t>(check.drive - 'A')];
     }
     return check;
   }

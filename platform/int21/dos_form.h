@@ -37,9 +37,9 @@ enum class SpecTrouble {
 struct SpecCheck {
   SpecTrouble trouble = SpecTrouble::None;
   char drive = 0;
-  Bytes missingPath;        // MissingDirectory: the spec's text up to the first missing part
+  Bytes missingPath;            // MissingDirectory: the spec's text up to the first missing part
   std::string mappedDirectory;  // NoSuchDrive: what PRUVO_DRIVES maps the letter to, empty when nothing
-  std::string hostDirectory;  // None: the host path of the directory searched
+  std::string hostDirectory;    // None: the host path of the directory searched
 };
 
 SpecCheck CheckSpec(const Bytes& spec);

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "platform/int21/address_space.h"
-#include "platform/dosfs/tables/dir_cache.h"
-#include "platform/dosfs/names/dos_errors.h"
 #include "platform/dosfs/dos_files.h"
 #include "platform/dosfs/dos_find_record.h"
 #include "platform/dosfs/dos_paths.h"
 #include "platform/dosfs/dos_search.h"
 #include "platform/dosfs/drives.h"
+#include "platform/dosfs/names/dos_errors.h"
+#include "platform/dosfs/tables/dir_cache.h"
 #include "platform/host/host_fs.h"
+#include "platform/int21/address_space.h"
 
 namespace {
 

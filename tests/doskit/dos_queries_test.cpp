@@ -26,7 +26,7 @@ TEST_F(DosQueriesTest, GetDiskFreeTakesTheDriveNumberFromTheAlphabet) {
     bool exists;
   };
   const Row rows[] = {
-      {"c", 3, true},  {"C", 3, true},  {"C:", 0, true}, {"", 1, false},  {"d", 4, true},
+      {"c", 3, true},   {"C", 3, true},  {"C:", 0, true}, {"", 1, false}, {"d", 4, true},
       {"z", 26, false}, {"CD", 3, true}, {"a", 1, false}, {"1", 0, true}, {"DC", 0, true},
   };
   for (const auto& row : rows) {
@@ -140,8 +140,8 @@ TEST_F(DosQueriesTest, GetDiskFreeOnAMappedDriveAgreesWithTheHostFileSystem) {
   const auto freeClusters = static_cast<std::uint16_t>(free);
   const auto sectors = static_cast<std::uint16_t>(perCluster);
   EXPECT_EQ(bytesPerSector, 512);
-  ASSERT_TRUE(sectors == 1 || sectors == 2 || sectors == 4 || sectors == 8 || sectors == 16 || sectors == 32 ||
-              sectors == 64)
+  ASSERT_TRUE(sectors == 1 || sectors == 2 || sectors == 4 || sectors == 8 || sectors == 16 ||
+              sectors == 32 || sectors == 64)
       << sectors;
   const std::uint64_t clusterBytes = std::uint64_t{sectors} * 512;
   // The smallest cluster with which the disk fits 65535 clusters, DOS's

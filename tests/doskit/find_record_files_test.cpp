@@ -40,10 +40,8 @@ TEST_F(FindRecordFilesTest, DecodesTheStampAndSizeOfRealFiles) {
     std::int16_t twoSeconds;
   };
   const Row rows[] = {
-      {"LATE.GIF", 11, 2023, 12, 31, 23, 59, 58, 29},
-      {"FOUR.GIF", 0, 2001, 6, 15, 16, 0, 0, 0},
-      {"EPOCH.GIF", 1, 1980, 1, 1, 0, 0, 0, 0},
-      {"LAST.GIF", 2'000'000, 2107, 12, 31, 12, 30, 10, 5},
+      {"LATE.GIF", 11, 2023, 12, 31, 23, 59, 58, 29}, {"FOUR.GIF", 0, 2001, 6, 15, 16, 0, 0, 0},
+      {"EPOCH.GIF", 1, 1980, 1, 1, 0, 0, 0, 0},       {"LAST.GIF", 2'000'000, 2107, 12, 31, 12, 30, 10, 5},
       {"ODD.GIF", 300, 2024, 2, 29, 7, 8, 9, 4},  // odd seconds are stored halved, rounded down
   };
   CallerBuffer buffer;

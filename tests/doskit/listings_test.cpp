@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "doskit/doskit.h"
-#include "platform/int21/address_space.h"
 #include "platform/base/run_time_error.h"
+#include "platform/int21/address_space.h"
 #include "tests/doskit/mapped_drive.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "doskit/doskit.h"
+#include "platform/base/run_time_error.h"
 #include "platform/int21/address_space.h"
 #include "platform/int21/dos_view.h"
-#include "platform/base/run_time_error.h"
 #include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,4 +42,3 @@ struct CallerBuffer {
     SetDta(segment, offset);
   }
 };
-

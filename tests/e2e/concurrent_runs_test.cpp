@@ -16,7 +16,8 @@
 namespace {
 
 std::string Upper(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
   return name;
 }
 
@@ -64,7 +65,8 @@ TEST(ConcurrentRuns, TwoRunsMovingIntoOneDirectoryMakeNoCaseTwins) {
   EXPECT_EQ(folded.size(), static_cast<std::size_t>(count));
   const std::size_t stayed = drive.List("S1").size() + drive.List("S2").size();
   EXPECT_EQ(target.size() + stayed, static_cast<std::size_t>(2 * count));
-  EXPECT_EQ(static_cast<std::size_t>(MoveLineCount(run.output) + MoveLineCount(drive.ReadFile("second"))), stayed);
+  EXPECT_EQ(static_cast<std::size_t>(MoveLineCount(run.output) + MoveLineCount(drive.ReadFile("second"))),
+            stayed);
 }
 
 }  // namespace

@@ -55,8 +55,7 @@ TEST(Escape, EscapeOnTheTerminalStopsTheScanAfterTheFileInHand) {
     if (!ReadSome(master, output, 100)) break;
   }
   ASSERT_EQ(write(master, "\x1b", 1), 1);
-  while (std::chrono::steady_clock::now() < deadline && ReadSome(master, output, 100)) {
-  }
+  while (std::chrono::steady_clock::now() < deadline && ReadSome(master, output, 100)) {}
   int status = 0;
   waitpid(child, &status, 0);
   close(master);

@@ -1,6 +1,6 @@
 // Real failures on real files: the trap's lines, and nothing lost.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "tests/support/e2e.h"
@@ -28,7 +28,8 @@ TEST(Failures, AMoveOntoAnExistingNameLeavesBothFiles) {
   drive.WriteFile("SVGA/CAR.GIF", kOther);
   const BinaryRun run = RunOnDrive(drive, {"D:\\PICS\\*.GIF", "/S:D:\\SVGA\\"}, "x", {{"PRUVO", "$M"}});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output, BannerText() + "Unable to move D:\\PICS\\CAR.GIF\r\n" + ReportLineText("CAR.GIF", "SVGA"));
+  EXPECT_EQ(run.output,
+            BannerText() + "Unable to move D:\\PICS\\CAR.GIF\r\n" + ReportLineText("CAR.GIF", "SVGA"));
   EXPECT_EQ(drive.ReadFile("PICS/CAR.GIF"), kSvga);
   EXPECT_EQ(drive.ReadFile("SVGA/CAR.GIF"), kOther);
 }
@@ -42,23 +43,26 @@ TEST(Failures, ADayLaterLongNamesStillSortIntoAFolderThatHoldsSome) {
   drive.MakeDir("SVGA");
   const std::vector<std::string> arguments = {"D:\\IN\\*.GIF", "/S:D:\\SVGA\\"};
   const std::string threeLines = BannerText() + ReportLineText("HOLIDA~1.GIF", "SVGA") +
-                                 ReportLineText("HOLIDA~2.GIF", "SVGA") + ReportLineText("HOLIDA~3.GIF", "SVGA");
+                                 ReportLineText("HOLIDA~2.GIF", "SVGA") +
+                                 ReportLineText("HOLIDA~3.GIF", "SVGA");
   for (const char* day : {"1", "4"}) {
     SCOPED_TRACE(std::string("from holiday-photo-") + day);
-    for (int i = 0; i < 3; ++i) drive.WriteFile("IN/holiday-photo-" + std::to_string(day[0] - '0' + i) + ".gif", kSvga);
+    for (int i = 0; i < 3; ++i)
+      drive.WriteFile("IN/holiday-photo-" + std::to_string(day[0] - '0' + i) + ".gif", kSvga);
     const BinaryRun run = RunOnDrive(drive, arguments, "xxxx", {{"PRUVO", "$M"}});
     EXPECT_EQ(run.output, threeLines);
     EXPECT_EQ(drive.List("IN"), std::vector<std::string>{});
   }
-  EXPECT_EQ(drive.List("SVGA"), (std::vector<std::string>{"holiday-photo-1.gif", "holiday-photo-2.gif",
-                                                          "holiday-photo-3.gif", "holiday-photo-4.gif",
-                                                          "holiday-photo-5.gif", "holiday-photo-6.gif"}));
+  EXPECT_EQ(drive.List("SVGA"),
+            (std::vector<std::string>{"holiday-photo-1.gif", "holiday-photo-2.gif", "holiday-photo-3.gif",
+                                      "holiday-photo-4.gif", "holiday-photo-5.gif", "holiday-photo-6.gif"}));
 
   drive.WriteFile("IN/holiday-photo-1.gif", kOther);
   drive.WriteFile("IN/HOLIDAY-PHOTO-2.GIF", kOther);
   const BinaryRun twins = RunOnDrive(drive, arguments, "xxx", {{"PRUVO", "$M"}});
   EXPECT_EQ(twins.output, BannerText() + "Unable to move D:\\IN\\HOLIDA~1.GIF\r\n" +
-                              ReportLineText("HOLIDA~1.GIF", "SVGA") + "Unable to move D:\\IN\\HOLIDA~2.GIF\r\n" +
+                              ReportLineText("HOLIDA~1.GIF", "SVGA") +
+                              "Unable to move D:\\IN\\HOLIDA~2.GIF\r\n" +
                               ReportLineText("HOLIDA~2.GIF", "SVGA"));
   EXPECT_EQ(drive.ReadFile("IN/holiday-photo-1.gif"), kOther);
   EXPECT_EQ(drive.ReadFile("SVGA/holiday-photo-1.gif"), kSvga);

@@ -48,7 +48,9 @@ Churn ChurnOf(std::uint32_t serial) {
   }
 }
 
-std::string ReplacementBytes(std::uint32_t serial) { return PictureBytes(MixedMode(serial + 1), 100000 + serial); }
+std::string ReplacementBytes(std::uint32_t serial) {
+  return PictureBytes(MixedMode(serial + 1), 100000 + serial);
+}
 std::string BesideBytes(std::uint32_t serial) { return PictureBytes(MixedMode(serial), 200000 + serial); }
 std::string IntruderBytes(std::uint32_t serial) { return "intruder " + std::to_string(serial); }
 
@@ -66,8 +68,7 @@ bool DoChurn(const TempDir& root, std::uint32_t serial) {
   const std::string name = PictureName(serial);
   const std::string path = root.At("pics/" + name);
   switch (ChurnOf(serial)) {
-    case Churn::Delete:
-      return unlink(path.c_str()) == 0;
+    case Churn::Delete: return unlink(path.c_str()) == 0;
     case Churn::Replace: {
       // A new file swapped in for the old one, which then goes: a file
       // replaced the way editors save.
@@ -88,10 +89,8 @@ bool DoChurn(const TempDir& root, std::uint32_t serial) {
     }
     case Churn::AddInDestination:
       return WriteNew(root.At(DestinationOf(MixedMode(serial), name)), IntruderBytes(serial));
-    case Churn::AddBeside:
-      return WriteNew(root.At("pics/" + PictureName(serial, "X")), BesideBytes(serial));
-    case Churn::None:
-      return true;
+    case Churn::AddBeside: return WriteNew(root.At("pics/" + PictureName(serial, "X")), BesideBytes(serial));
+    case Churn::None: return true;
   }
   return false;
 }
@@ -153,7 +152,8 @@ TEST(FaultChurn, FilesDeletedReplacedAndAddedDuringTheScanAreNeitherLostNorDupli
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(churnEnd.exited && churnEnd.code == 0);
   const std::vector<std::string> names = ReportedNames(run.output);
-  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "a file reported twice";
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size())
+      << "a file reported twice";
 
   // Where each file must be, given what the other process managed to do.
   std::vector<ExpectedFile> expected;
@@ -180,7 +180,8 @@ TEST(FaultChurn, FilesDeletedReplacedAndAddedDuringTheScanAreNeitherLostNorDupli
     }
     if (done && churn == Churn::AddBeside) {
       const std::string beside = PictureName(serial, "X");
-      expected.push_back(ExpectedFile{{"pics/" + beside, DestinationOf(mode, beside)}, {BesideBytes(serial)}});
+      expected.push_back(
+          ExpectedFile{{"pics/" + beside, DestinationOf(mode, beside)}, {BesideBytes(serial)}});
     }
     expected.push_back(picture);
   }

@@ -62,8 +62,8 @@ TEST(FaultFullDisk, MovesAndWriteBacksOnAFullDiskLoseNothing) {
   const BinaryRun run = RunOn(root.At("disk"), arguments);
 
   ExpectCleanEnd(run);
-  EXPECT_EQ(ReportedNames(run.output),
-            (std::vector<std::string>{"A.GIF", "B.GIF", "C.GIF", "D.GIF", "E.GIF", "F.GIF", "G.GIF", "H.GIF"}))
+  EXPECT_EQ(ReportedNames(run.output), (std::vector<std::string>{"A.GIF", "B.GIF", "C.GIF", "D.GIF", "E.GIF",
+                                                                 "F.GIF", "G.GIF", "H.GIF"}))
       << run.output;
   // A move within one file system takes no room: every one is made.
   std::vector<ExpectedFile> moved;
@@ -126,9 +126,9 @@ TEST(FaultFullDisk, AMoveThatNeedsRoomOnAFullDiskIsRefusedAndLeavesTheFile) {
   Census unchanged = before;
   unchanged.erase("A.GIF");
   unchanged.erase("B.GIF");
-  EXPECT_TRUE(LeavesExactly(TakeCensus(root.At("disk")),
-                            {{{"A.GIF"}, {before.at("A.GIF").bytes}}, {{"VGA/B.GIF"}, {before.at("B.GIF").bytes}}},
-                            unchanged));
+  EXPECT_TRUE(LeavesExactly(
+      TakeCensus(root.At("disk")),
+      {{{"A.GIF"}, {before.at("A.GIF").bytes}}, {{"VGA/B.GIF"}, {before.at("B.GIF").bytes}}}, unchanged));
 }
 
 // A tmpfs under root/disk holding A.GIF, HOLE.GIF (8 KiB whose first page is

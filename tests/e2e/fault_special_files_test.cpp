@@ -152,9 +152,10 @@ TEST(FaultSpecialFiles, AsAnUnprivilegedUserUnreadableEntriesFailOneLineEach) {
   tree.Lock();
   const Census before = TakeCensus(tree.root.path());
 
-  const BinaryRun inside = RunPruvoBinaryUnprivileged(OptionsOn(tree.root.At("pics"), {"D:\\SHUT\\*.GIF", "/U"}));
-  const BinaryRun run =
-      RunPruvoBinaryUnprivileged(OptionsOn(tree.root.At("pics"), {"D:\\*.GIF", "/U", "/S:D:\\SVGA\\", "/V:D:\\SHUT\\"}));
+  const BinaryRun inside =
+      RunPruvoBinaryUnprivileged(OptionsOn(tree.root.At("pics"), {"D:\\SHUT\\*.GIF", "/U"}));
+  const BinaryRun run = RunPruvoBinaryUnprivileged(
+      OptionsOn(tree.root.At("pics"), {"D:\\*.GIF", "/U", "/S:D:\\SVGA\\", "/V:D:\\SHUT\\"}));
 
   ExpectCleanEnd(run);
   ExpectCleanEnd(inside);
@@ -218,7 +219,8 @@ TEST(FaultSpecialFiles, PathsOfUpTo129CharactersWorkAndLongerOnesAreRefused) {
   EXPECT_EQ(ShownLines(probe.output),
             (std::vector<std::string>{Line(at, "SVGA"), "error 64", "error 52", "error 52", Line(past, "")}))
       << probe.output;
-  EXPECT_EQ(ShownLines(move.output), (std::vector<std::string>{Line(at, "SVGA"), "error 64", Line(past, "SVGA")}))
+  EXPECT_EQ(ShownLines(move.output),
+            (std::vector<std::string>{Line(at, "SVGA"), "error 64", Line(past, "SVGA")}))
       << move.output;
   EXPECT_TRUE(NothingLostOrAdded(before, TakeCensus(root.path()), {target}));
   EXPECT_TRUE(root.Exists(target + "/" + at)) << "the move to 129 characters was made";

@@ -81,7 +81,8 @@ TerminalRun RunOnPty(const TempDir& dir, const std::vector<std::string>& argumen
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   // The terminal's own output processing turns each LF into CR LF (so the
   // console's CR LF arrives as CR CR LF): every line end back to LF.
-  for (std::size_t at; (at = run.terminal.find("\r\n")) != std::string::npos;) run.terminal.replace(at, 2, "\n");
+  for (std::size_t at; (at = run.terminal.find("\r\n")) != std::string::npos;)
+    run.terminal.replace(at, 2, "\n");
   return run;
 }
 

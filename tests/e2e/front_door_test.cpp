@@ -46,7 +46,8 @@ TEST(FrontDoor, VersionAlonePrintsOneLineAndNothingElse) {
   options.arguments = {"--version"};
   const BinaryRun run = RunPruvoBinary(options);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(run.output, std::regex("pruvo [0-9]+\\.[0-9]+ \\(PRUVO v1B\\)\n"))) << run.output;
+  EXPECT_TRUE(std::regex_match(run.output, std::regex("pruvo [0-9]+\\.[0-9]+ \\(PRUVO v1B\\)\n")))
+      << run.output;
   EXPECT_EQ(run.errors, "");
 }
 
@@ -77,9 +78,10 @@ struct HintCase {
 };
 
 TEST(FrontDoor, EachSilentTrapGivesItsHint) {
-  const std::string ega = "pruvo: the destination '/E:EGA' does not end in a backslash, so its text is put in "
-                          "front of each name and files are renamed ('/E:EGA' makes CAR.GIF into EGACAR.GIF): "
-                          "to move them into a directory, end it with one: '/E:EGA\\'\n";
+  const std::string ega =
+      "pruvo: the destination '/E:EGA' does not end in a backslash, so its text is put in "
+      "front of each name and files are renamed ('/E:EGA' makes CAR.GIF into EGACAR.GIF): "
+      "to move them into a directory, end it with one: '/E:EGA\\'\n";
   const std::vector<HintCase> cases = {
       {"a wildcard the shell expanded",
        {{"A.GIF", kEga}, {"B.GIF", kEga}, {"C.GIF", kEga}},
@@ -221,12 +223,15 @@ TEST(FrontDoor, AnAbsoluteLinuxPathGetsTheLetterOfTheDriveThatHoldsIt) {
   TempDir dir;
   dir.MakeDir("games/long-name.d");
   dir.WriteFile("games/long-name.d/A.GIF", kEga);
-  const BinaryRun run = RunIn(dir, {dir.path() + "/games/long-name.d/*.gif", "/V:" + dir.path() + "/games"}, "n");
+  const BinaryRun run =
+      RunIn(dir, {dir.path() + "/games/long-name.d/*.gif", "/V:" + dir.path() + "/games"}, "n");
   EXPECT_EQ(run.output, BannerText());
   EXPECT_EQ(run.errors, "pruvo: '" + dir.path() +
                             "/games/long-name.d/*.gif' is a Linux path; PRUVO takes DOS paths: pruvo "
                             "'D:\\GAMES\\LONG-N~1.D\\*.GIF'\n"
-                            "pruvo: '" + dir.path() + "/games' is a Linux path; PRUVO takes DOS paths: "
+                            "pruvo: '" +
+                            dir.path() +
+                            "/games' is a Linux path; PRUVO takes DOS paths: "
                             "'/V:D:\\GAMES\\'\n");
 }
 
@@ -253,7 +258,8 @@ TEST(FrontDoor, AWriteBackRefusedNamesTheFileAndItsHostPath) {
   ASSERT_EQ(chmod(dir.At("ro.gif").c_str(), 0444), 0);
   const BinaryRun run = RunIn(dir, {"D:\\RO.GIF", "/U"}, "n");
   EXPECT_EQ(ErrorNumbers(run.output), std::vector<int>{75});
-  EXPECT_EQ(run.errors, "pruvo: error 75 (access refused) writing back D:\\RO.GIF (" + dir.path() + "/ro.gif)\n");
+  EXPECT_EQ(run.errors,
+            "pruvo: error 75 (access refused) writing back D:\\RO.GIF (" + dir.path() + "/ro.gif)\n");
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // pass-through that refuses rename flags, mounted by the test): a move never
 // replaces or removes a file that it did not move.
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +29,9 @@ std::string Name(int serial) {
 }
 
 // An SVGA picture whose bytes tell which one it is.
-std::string Picture(const std::string& tag) { return "GIF89a" + std::string("\x80\x02\x58\x02\xf7", 5) + tag; }
+std::string Picture(const std::string& tag) {
+  return "GIF89a" + std::string("\x80\x02\x58\x02\xf7", 5) + tag;
+}
 
 BinaryRun RunOn(const std::string& driveRoot, const std::vector<std::string>& arguments, int files) {
   BinaryOptions options;
@@ -61,7 +63,8 @@ constexpr int kSameNamedFiles = 150;
 TEST(FuseMoves, WhereNoMoveIsSafeEveryMoveIsRefusedAndNoFileIsLost) {
   std::string why;
   if (!CanMountPassThrough(why)) GTEST_SKIP() << why;
-  for (const PassThroughLinks links : {PassThroughLinks::Refused, PassThroughLinks::KeptWithoutInodeNumbers}) {
+  for (const PassThroughLinks links :
+       {PassThroughLinks::Refused, PassThroughLinks::KeptWithoutInodeNumbers}) {
     SCOPED_TRACE(links == PassThroughLinks::Refused ? "no hard links" : "no inode numbers");
     const Mounted m(links);
     ASSERT_TRUE(m.fuse->mounted()) << m.fuse->error();
@@ -133,13 +136,15 @@ TEST(FuseMoves, WithHardLinksASaveOverTheOldNameDuringTheMoveIsKept) {
   const BinaryRun run = RunOn(m.Mount(), {"D:\\PICS\\*.GIF", "/S:D:\\DEST\\"}, kSavedFiles);
   int status = 0;
   waitpid(saver, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the saver stopped: " << status << "\n" << run.output;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the saver stopped: " << status << "\n"
+                                                             << run.output;
   EXPECT_EQ(run.exitCode, 0);
   int lost = 0;
   std::vector<ExpectedFile> expected;
   for (int serial = 0; serial < kSavedFiles; ++serial) {
     if (m.root.ReadFile("backing/PICS/" + Name(serial)) != Picture("new" + std::to_string(serial))) ++lost;
-    expected.push_back({{"DEST/" + Name(serial), "PICS/" + Name(serial)}, {Picture("old" + std::to_string(serial))}});
+    expected.push_back(
+        {{"DEST/" + Name(serial), "PICS/" + Name(serial)}, {Picture("old" + std::to_string(serial))}});
     expected.push_back({{"PICS/" + Name(serial)}, {Picture("new" + std::to_string(serial))}});
   }
   EXPECT_EQ(lost, 0) << "saves lost of " << kSavedFiles;
@@ -165,7 +170,8 @@ TEST(FuseMoves, WithHardLinksATermDuringAMoveLeavesTheFileUnderOneName) {
     const std::string folder = "T" + std::to_string(trial);
     m.root.MakeDir("backing/" + folder);
     for (int serial = 0; serial < kTermFiles; ++serial) {
-      m.root.WriteFile("backing/" + folder + "/" + Name(trial * kTermFiles + serial), Picture(folder + "/" + std::to_string(serial)));
+      m.root.WriteFile("backing/" + folder + "/" + Name(trial * kTermFiles + serial),
+                       Picture(folder + "/" + std::to_string(serial)));
     }
   }
   const Census before = TakeCensus(m.root.At("backing"));
@@ -198,8 +204,7 @@ TEST(FuseMoves, WithHardLinksATermDuringAMoveLeavesTheFileUnderOneName) {
     close(input[0]);
     struct stat status {};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (stat(watched.c_str(), &status) != 0 && std::chrono::steady_clock::now() < deadline) {
-    }
+    while (stat(watched.c_str(), &status) != 0 && std::chrono::steady_clock::now() < deadline) {}
     kill(child, SIGTERM);
     int end = 0;
     waitpid(child, &end, 0);
@@ -207,7 +212,9 @@ TEST(FuseMoves, WithHardLinksATermDuringAMoveLeavesTheFileUnderOneName) {
     // The trial's files go to the one destination: moved ones leave it for
     // the next trial, under names of their own.
     for (const std::string& name : m.root.List("backing/DEST")) {
-      ASSERT_EQ(rename(m.root.At("backing/DEST/" + name).c_str(), m.root.At("backing/" + folder + "/moved-" + name).c_str()), 0);
+      ASSERT_EQ(rename(m.root.At("backing/DEST/" + name).c_str(),
+                       m.root.At("backing/" + folder + "/moved-" + name).c_str()),
+                0);
     }
   }
   EXPECT_GT(stopped, 0) << "no run was stopped by the signal";

@@ -27,7 +27,8 @@ bool LockWhole(int fd, LockKind kind, bool wait) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  const int command = kind == LockKind::Posix ? (wait ? F_SETLKW : F_SETLK) : (wait ? F_OFD_SETLKW : F_OFD_SETLK);
+  const int command =
+      kind == LockKind::Posix ? (wait ? F_SETLKW : F_SETLK) : (wait ? F_OFD_SETLKW : F_OFD_SETLK);
   return fcntl(fd, command, &lock) == 0;
 }
 
@@ -85,8 +86,9 @@ TEST(LockedFiles, AFileAnotherProgramHoldsLockedIsNotWritten) {
     const char* name;
     LockKind kind;
   };
-  for (const Case c : {Case{"fcntl lock", LockKind::Posix}, Case{"open file description lock", LockKind::OpenFileDescription},
-                       Case{"flock", LockKind::Flock}}) {
+  for (const Case c :
+       {Case{"fcntl lock", LockKind::Posix},
+        Case{"open file description lock", LockKind::OpenFileDescription}, Case{"flock", LockKind::Flock}}) {
     SCOPED_TRACE(c.name);
     TempDir drive;
     const std::string bytes = PictureBytes(PictureMode::Svga, 3);
@@ -149,7 +151,8 @@ TEST(LockedFiles, AnUpdateMadeUnderALockBetweenTheReadAndTheWriteBackIsKept) {
     int runs = 0;
     int status = 0;
     while (waitpid(writer, &status, WNOHANG) == 0) {
-      const BinaryRun run = RunOnDrive(drive, {"D:\\*.GIF", "/U"}, std::string(kNames, 'n'), {{"PRUVO", "$M"}});
+      const BinaryRun run =
+          RunOnDrive(drive, {"D:\\*.GIF", "/U"}, std::string(kNames, 'n'), {{"PRUVO", "$M"}});
       ASSERT_EQ(run.exitCode, 0);
       for (const int number : ErrorNumbers(run.output)) ASSERT_EQ(number, 70) << run.output;
       ++runs;

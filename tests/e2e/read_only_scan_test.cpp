@@ -46,7 +46,10 @@ TEST(ReadOnlyScan, APassThatDoesNotWriteOpensNoFileForWriting) {
   };
   const Case cases[] = {
       {"a plain scan", {"D:\\*.GIF"}, 0644, false},
-      {"a plain scan that moves", {"D:\\*.GIF", "/S:D:\\SVGA\\", "/V:D:\\SVGA\\", "/E:D:\\SVGA\\", "/M:D:\\SVGA\\"}, 0644, false},
+      {"a plain scan that moves",
+       {"D:\\*.GIF", "/S:D:\\SVGA\\", "/V:D:\\SVGA\\", "/E:D:\\SVGA\\", "/M:D:\\SVGA\\"},
+       0644,
+       false},
       {"/U on read-only files", {"D:\\*.GIF", "/U"}, 0444, false},
       {"/U on writable files", {"D:\\*.GIF", "/U"}, 0644, true},
   };
@@ -57,7 +60,8 @@ TEST(ReadOnlyScan, APassThatDoesNotWriteOpensNoFileForWriting) {
     drive.MakeDir("SVGA");
     for (int serial = 0; serial < kPictures; ++serial) {
       const std::string name = "P" + std::to_string(serial) + ".GIF";
-      drive.WriteFile(name, PictureBytes(MixedMode(static_cast<std::uint32_t>(serial)), static_cast<std::uint32_t>(serial)));
+      drive.WriteFile(name, PictureBytes(MixedMode(static_cast<std::uint32_t>(serial)),
+                                         static_cast<std::uint32_t>(serial)));
       ASSERT_EQ(chmod(drive.At(name).c_str(), c.mode), 0);
     }
     const int watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

@@ -1,6 +1,6 @@
 // The scan on real files: report lines byte for byte, moves, the stamp.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -19,8 +19,7 @@ TEST(Scan, TheRoadOfOneFile) {
   drive.WriteFile("PICS/CAR.GIF", kSvga256);
   const BinaryRun run = RunOnDrive(drive, {"D:\\PICS\\*.GIF", "/S:D:\\SVGA\\"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output,
-            BannerText() + "CAR.GIF      GIF89a 640x480 in 256 colours, best with SVGA\r\n");
+  EXPECT_EQ(run.output, BannerText() + "CAR.GIF      GIF89a 640x480 in 256 colours, best with SVGA\r\n");
   EXPECT_FALSE(drive.Exists("PICS/CAR.GIF"));
   EXPECT_EQ(drive.ReadFile("SVGA/CAR.GIF"), kSvga256);
 }
@@ -61,9 +60,10 @@ TEST(Scan, EachModeMovesIntoItsOwnDirectoryBeforeItsLine) {
   drive.WriteFile("M.GIF", GifFile("GIF89a", 320, 200, 0x07));
   drive.WriteFile("S.GIF", GifFile("GIF89a", 1024, 768, 0x07));
   drive.WriteFile("V.GIF", GifFile("GIF89a", 640, 480, 0x02));
-  const BinaryRun run = RunOnDrive(
-      drive, {"d:\\*.gif", "/e:d:\\ega\\", "/V:D:\\VGA\\", "/M:D:\\MCGA\\", "/s:D:\\SVGA\\"});
-  EXPECT_EQ(run.output, BannerText() + ReportLineText("E.GIF", "GIF89a 640x350 in 16 colours, best with EGA") +
+  const BinaryRun run =
+      RunOnDrive(drive, {"d:\\*.gif", "/e:d:\\ega\\", "/V:D:\\VGA\\", "/M:D:\\MCGA\\", "/s:D:\\SVGA\\"});
+  EXPECT_EQ(run.output, BannerText() +
+                            ReportLineText("E.GIF", "GIF89a 640x350 in 16 colours, best with EGA") +
                             ReportLineText("M.GIF", "GIF89a 320x200 in 256 colours, best with MCGA") +
                             ReportLineText("S.GIF", "GIF89a 1024x768 in 256 colours, best with SVGA") +
                             ReportLineText("V.GIF", "GIF89a 640x480 in 8 colours, best with VGA"));
@@ -80,9 +80,10 @@ TEST(Scan, ShortFilesFillTheRecordFromTheStartAndZeroTheRest) {
   drive.WriteFile("EMPTY.GIF", "");
   drive.WriteFile("FIVE.GIF", "GIF89");
   const BinaryRun run = RunOnDrive(drive, {"D:\\*.GIF", "/S:D:\\SVGA\\"});
-  EXPECT_EQ(run.output, BannerText() +
-                            ReportLineText("EMPTY.GIF", std::string(6, '\0') + " 0x0 in 2 colours, best with SVGA") +
-                            ReportLineText("FIVE.GIF", std::string("GIF89\0", 6) + " 0x0 in 2 colours, best with SVGA"));
+  EXPECT_EQ(run.output,
+            BannerText() +
+                ReportLineText("EMPTY.GIF", std::string(6, '\0') + " 0x0 in 2 colours, best with SVGA") +
+                ReportLineText("FIVE.GIF", std::string("GIF89\0", 6) + " 0x0 in 2 colours, best with SVGA"));
   EXPECT_EQ(drive.List("SVGA"), (std::vector<std::string>{"EMPTY.GIF", "FIVE.GIF"}));
 }
 
@@ -169,7 +170,10 @@ TEST(Scan, RedirectedInputGivesOneFilePerByte) {
   EXPECT_EQ(three.output, BannerText() + ReportLineText("A.GIF", ".") + ReportLineText("B.GIF", ".") +
                               ReportLineText("C.GIF", "."));
   // Escape stops the scan after the file in hand.
-  const BinaryRun escape = RunOnDrive(drive, {"D:\\*.GIF"}, "ab\x1b" "cd", {{"PRUVO", "."}});
+  const BinaryRun escape = RunOnDrive(drive, {"D:\\*.GIF"},
+                                      "ab\x1b"
+                                      "cd",
+                                      {{"PRUVO", "."}});
   EXPECT_EQ(escape.output, BannerText() + ReportLineText("A.GIF", ".") + ReportLineText("B.GIF", "."));
 }
 

@@ -1,8 +1,8 @@
 // What another program can see of the scan's steps: a file is opened only
 // at its own turn, after the poll that lets the scan reach it, and only one
 // at a time.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,8 +47,8 @@ TEST(StepOrder, NoFileIsOpenedBeforeThePollThatLetsTheScanReachIt) {
     std::set<std::string> opened;
   };
   const Case cases[] = {
-      {"a", {"A.GIF"}},                     // the input ends at the second poll
-      {"ab\x1b", {"A.GIF", "B.GIF"}},       // Escape at the third
+      {"a", {"A.GIF"}},                // the input ends at the second poll
+      {"ab\x1b", {"A.GIF", "B.GIF"}},  // Escape at the third
       {"abc", {"A.GIF", "B.GIF", "C.GIF"}},
   };
   for (const Case& c : cases) {
@@ -60,7 +60,8 @@ TEST(StepOrder, NoFileIsOpenedBeforeThePollThatLetsTheScanReachIt) {
     ASSERT_GE(inotify_add_watch(watchFd, drive.path().c_str(), IN_OPEN), 0);
     // The scan's own opens; the cache warm-up, which looks at files ahead
     // (read-only, each closed again: warmup_test.cpp), is kept out.
-    const BinaryRun run = RunOnDrive(drive, {"D:\\*.GIF"}, c.input, {{"PRUVO", "$M"}, {"PRUVO_WARMUP", "off"}});
+    const BinaryRun run =
+        RunOnDrive(drive, {"D:\\*.GIF"}, c.input, {{"PRUVO", "$M"}, {"PRUVO_WARMUP", "off"}});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(ReportedNames(run.output).size(), c.opened.size());
     EXPECT_EQ(OpenedNames(watchFd), c.opened);

@@ -42,7 +42,10 @@ TEST(TypedAhead, KeysTheScanDoesNotTakeStayOnTheTerminal) {
       // The byte after a lone Escape must be read to tell Escape from the
       // start of a cursor key, and a terminal cannot be peeked: when it was
       // typed ahead together with the Escape, it goes with it.
-      {"Escape stops the scan at its turn", "a\x1b" "bcd", 1, "cd"},
+      {"Escape stops the scan at its turn",
+       "a\x1b"
+       "bcd",
+       1, "cd"},
   };
   for (const TypedCase& c : cases) {
     SCOPED_TRACE(c.name);

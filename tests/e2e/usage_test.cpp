@@ -59,7 +59,8 @@ TEST(UsageScreen, TheTemplateLineFitsSeventyFourCharactersAfterPruvoEquals) {
   const std::vector<Case> cases = {
       {t74, "PRUVO=" + t74 + "\r\n"},
       {t75, "PRUVO=\r\n" + t75 + "\r\n"},
-      {t170, "PRUVO=\r\n" + t170.substr(0, 80) + "\r\n" + t170.substr(80, 80) + "\r\n" + t170.substr(160) + "\r\n"},
+      {t170,
+       "PRUVO=\r\n" + t170.substr(0, 80) + "\r\n" + t170.substr(80, 80) + "\r\n" + t170.substr(160) + "\r\n"},
       {"   ", "PRUVO=   \r\n"},
   };
   for (const auto& c : cases) {

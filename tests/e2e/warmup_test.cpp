@@ -1,8 +1,8 @@
 // The cache warm-up (PRUVO_WARMUP) changes nothing that a user or another
 // program can see of the scan, but that it looks at files ahead: the same
 // output, the same files, and its looks are read-only and closed again.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,7 +44,10 @@ void MakeCollection(const TempDir& drive) {
   };
   char name[64];
   for (int i = 0; i < 300; ++i) {
-    const char* format = i % 4 == 0 ? "P%07d.GIF" : i % 4 == 1 ? "p%07d.gif" : i % 4 == 2 ? "holiday-%04d.gif" : "C%07d.GIF";
+    const char* format = i % 4 == 0   ? "P%07d.GIF"
+                         : i % 4 == 1 ? "p%07d.gif"
+                         : i % 4 == 2 ? "holiday-%04d.gif"
+                                      : "C%07d.GIF";
     std::snprintf(name, sizeof name, format, i);
     drive.WriteFile(name, headers[i % 6]);
     if (i % 4 == 3) {
@@ -89,7 +92,8 @@ std::vector<std::string> Restamped(const TempDir& drive) {
     for (const std::string& entry : drive.List(directory)) {
       const std::string relative = directory.empty() ? entry : directory + "/" + entry;
       struct stat info;
-      if (lstat(drive.At(relative).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_mtime != kOldTime) {
+      if (lstat(drive.At(relative).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+          info.st_mtime != kOldTime) {
         restamped.push_back(relative);
       }
     }
@@ -100,8 +104,8 @@ std::vector<std::string> Restamped(const TempDir& drive) {
 std::string CensusText(const Census& census) {
   std::string text;
   for (const auto& [path, entry] : census) {
-    text += path + " " + std::to_string(static_cast<int>(entry.kind)) + " " + std::to_string(entry.bytes.size()) + " " +
-            entry.bytes + "\n";
+    text += path + " " + std::to_string(static_cast<int>(entry.kind)) + " " +
+            std::to_string(entry.bytes.size()) + " " + entry.bytes + "\n";
   }
   return text;
 }
@@ -116,9 +120,14 @@ TEST(Warmup, OnOffAndAutoGiveTheSameOutputAndLeaveTheSameFiles) {
   const Case cases[] = {
       {"plain", {"D:\\*.GIF"}, std::string(1000, 'n'), false},
       {"/U", {"D:\\*.GIF", "/U"}, std::string(1000, 'n'), true},
-      {"moves, some refused", {"D:\\*.GIF", "/S:D:\\SVGA\\", "/V:D:\\VGA\\", "/E:D:\\NOWHERE\\"}, std::string(1000, 'n'),
+      {"moves, some refused",
+       {"D:\\*.GIF", "/S:D:\\SVGA\\", "/V:D:\\VGA\\", "/E:D:\\NOWHERE\\"},
+       std::string(1000, 'n'),
        false},
-      {"Escape on the way", {"D:\\*.GIF", "/S:D:\\SVGA\\"}, std::string(120, 'n') + "\x1b" + std::string(500, 'n'), false},
+      {"Escape on the way",
+       {"D:\\*.GIF", "/S:D:\\SVGA\\"},
+       std::string(120, 'n') + "\x1b" + std::string(500, 'n'),
+       false},
       {"input ends on the way", {"D:\\*.GIF", "/U"}, std::string(77, 'n'), true},
       {"another pattern", {"D:\\?0000*.*"}, std::string(1000, 'n'), false},
   };
@@ -327,7 +336,8 @@ TEST(Warmup, LooksAheadReadOnlyLeavesAccessTimesAndClosesEveryFile) {
       EXPECT_EQ(info.st_atime, kOldTime) << "the access time left alone";
       EXPECT_EQ(info.st_mtime, kOldTime + 100);
     }
-    for (const std::string& file : run.events.written) EXPECT_EQ(openedAhead.count(file), 0u) << file << " written";
+    for (const std::string& file : run.events.written)
+      EXPECT_EQ(openedAhead.count(file), 0u) << file << " written";
     EXPECT_TRUE(run.exitedWithZero);
     EXPECT_EQ(ReportedNames(run.output), std::vector<std::string>{"P0000000.GIF"});
   }

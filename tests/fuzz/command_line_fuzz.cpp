@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "platform/base/clock.h"
-#include "platform/console/console.h"
 #include "platform/base/environment.h"
 #include "platform/base/run_time_error.h"
+#include "platform/console/console.h"
 #include "scan/error_trap.h"
 #include "scan/program_state.h"
 #include "scan/pruvo1b.h"

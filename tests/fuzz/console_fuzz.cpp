@@ -22,9 +22,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/base/run_time_error.h"
 #include "platform/console/console.h"
 #include "platform/console/terminal_render.h"
-#include "platform/base/run_time_error.h"
 
 namespace {
 

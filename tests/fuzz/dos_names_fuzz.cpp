@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckRules(input);
   CheckAbsolute(input);
   // A small n most of the time; now and then one near or past the largest.
-  const std::uint32_t n = size == 0 ? 1 : (data[0] < 0xF0 ? data[0] : kMaxAliasNumber - (data[0] - 0xF0) * 1111111U);
+  const std::uint32_t n =
+      size == 0 ? 1 : (data[0] < 0xF0 ? data[0] : kMaxAliasNumber - (data[0] - 0xF0) * 1111111U);
   CheckNames(input, n);
   const DosPath parsed = ParseDosPath(input);
   if (!parsed.parts.empty()) CheckNames(parsed.parts.back(), n + 1);

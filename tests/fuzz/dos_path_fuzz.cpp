@@ -40,11 +40,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/run_time_error.h"
+#include "platform/file_services.h"
 #include "platform/int21/address_space.h"
 #include "platform/int21/call_interrupt.h"
 #include "platform/int21/dos_view.h"
-#include "platform/file_services.h"
-#include "platform/base/run_time_error.h"
 
 namespace {
 
@@ -73,7 +73,8 @@ std::string BytesOf(int directoryFd, const char* name) {
   const int fd = openat(directoryFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   Require(fd >= 0);
   char chunk[4096];
-  for (ssize_t count; (count = read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<std::size_t>(count));
+  for (ssize_t count; (count = read(fd, chunk, sizeof chunk)) > 0;)
+    bytes.append(chunk, static_cast<std::size_t>(count));
   close(fd);
   return bytes;
 }
@@ -192,8 +193,8 @@ bool IsShownName(const std::string& name, bool directoriesAsked) {
   if (dot != std::string::npos && extension.empty()) return false;
   for (const std::string& field : {base, extension}) {
     for (const char c : field) {
-      const bool allowed = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+      const bool allowed =
+          (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
       if (!allowed || c == '\0') return false;
     }
   }

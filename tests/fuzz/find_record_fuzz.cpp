@@ -23,7 +23,9 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-unsigned ByteAt(const Bytes& buffer, std::size_t offset) { return static_cast<unsigned char>(buffer[offset]); }
+unsigned ByteAt(const Bytes& buffer, std::size_t offset) {
+  return static_cast<unsigned char>(buffer[offset]);
+}
 
 void CheckDecoders(const Bytes& buffer) {
   std::int16_t a = -7, b = -7, c = -7;
@@ -32,8 +34,8 @@ void CheckDecoders(const Bytes& buffer) {
     Require(dateError == kErrIllegalFunctionCall && a == -7 && b == -7 && c == -7);
   } else {
     const unsigned word = ByteAt(buffer, 24) | ByteAt(buffer, 25) << 8;
-    Require(dateError == 0 && a == static_cast<int>(1980 + (word >> 9)) && b == static_cast<int>((word >> 5) & 15) &&
-            c == static_cast<int>(word & 31));
+    Require(dateError == 0 && a == static_cast<int>(1980 + (word >> 9)) &&
+            b == static_cast<int>((word >> 5) & 15) && c == static_cast<int>(word & 31));
   }
   a = b = c = -7;
   const int timeError = ErrorOf([&] { DtaTime(buffer, a, b, c); });

@@ -28,8 +28,8 @@
 #include <string>
 
 #include "platform/base/clock.h"
-#include "platform/console/console.h"
 #include "platform/base/run_time_error.h"
+#include "platform/console/console.h"
 #include "scan/error_trap.h"
 #include "scan/program_state.h"
 #include "scan/pruvo1b.h"
@@ -57,7 +57,8 @@ std::string ReferenceLine(std::string line) {
   const Bytes signature = Signature(GifHeader);
   const std::string placeholders[] = {"$V", "$X", "$Y", "$C", "$M"};
   const std::string replacements[] = {signature, std::to_string(ScreenWidth(GifHeader)),
-                                      std::to_string(ScreenHeight(GifHeader)), std::to_string(Colours), ModeName};
+                                      std::to_string(ScreenHeight(GifHeader)), std::to_string(Colours),
+                                      ModeName};
   for (int pass = 0; pass < 5; ++pass) {
     const bool searchesOn = pass == 0 && signature.find('$') != std::string::npos;
     std::size_t at = line.find(placeholders[pass]);
@@ -99,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Bytes nameField = CurrentName.substr(0, 13);
   nameField.resize(13, ' ');
   const Bytes signature = Signature(GifHeader);
-  const bool dollarFree = CurrentName.find('$') == Bytes::npos &&
-                          ReportTemplate.find('$') == Bytes::npos && signature.find('$') == Bytes::npos;
+  const bool dollarFree = CurrentName.find('$') == Bytes::npos && ReportTemplate.find('$') == Bytes::npos &&
+                          signature.find('$') == Bytes::npos;
   if (dollarFree) {
     Require(ReportLine == nameField + ReportTemplate);
   } else if (nameField.find('$') == Bytes::npos) {

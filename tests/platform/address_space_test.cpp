@@ -33,7 +33,8 @@ TEST_F(AddressSpace, WhatNoBufferHoldsResolvesToNothing) {
   const std::int16_t offset = RegisterBuffer(a.data(), a.size());
   EXPECT_EQ(ResolveAddress(DataSegment(), offset, 44), nullptr) << "more than the buffer holds";
   EXPECT_EQ(ResolveAddress(DataSegment(), static_cast<std::int16_t>(offset + 1), 43), nullptr);
-  EXPECT_EQ(ResolveAddress(static_cast<std::int16_t>(DataSegment() + 1), offset, 1), nullptr) << "another segment";
+  EXPECT_EQ(ResolveAddress(static_cast<std::int16_t>(DataSegment() + 1), offset, 1), nullptr)
+      << "another segment";
   EXPECT_EQ(ResolveAddress(DataSegment(), 0, 1), nullptr);
   EXPECT_EQ(ResolvedSize(DataSegment(), 0), 0u);
   ReleaseBuffer(offset);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/dosfs/names/dos_names.h"
 #include "platform/dosfs/tables/dir_table.h"
 #include "platform/dosfs/tables/table_building.h"
-#include "platform/dosfs/names/dos_names.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ std::map<std::string, std::string> DosNames(const DirTable& table) {
 // then for each other entry in byte order of host names the numbers 1, 2,
 // 3 ... until one gives an alias that no entry holds. `held` holds the DOS
 // names of the entries from before; the names given are added to it.
-std::map<std::string, std::string> PlainNames(const std::vector<std::string>& newNames, std::set<std::string>& held) {
+std::map<std::string, std::string> PlainNames(const std::vector<std::string>& newNames,
+                                              std::set<std::string>& held) {
   std::map<std::string, std::string> given;     // host name -> DOS name
   std::map<std::string, std::string> holderOf;  // DOS name -> host name, for the new short names
   std::vector<std::string> aliased;
@@ -100,24 +101,28 @@ struct NameSet {
 // share once cut ("P0000~10" comes from P00000 and from P00001), with
 // literal names that take numbers in between, and listings in any order.
 std::vector<NameSet> NameSets() {
-  std::vector<std::string> shuffled = Joined({Numbered("P%07d.GIF", 1, 1500), Numbered("p%07d.gif", 1, 1500)});
+  std::vector<std::string> shuffled =
+      Joined({Numbered("P%07d.GIF", 1, 1500), Numbered("p%07d.gif", 1, 1500)});
   std::reverse(shuffled.begin(), shuffled.end());
   std::rotate(shuffled.begin(), shuffled.begin() + 777, shuffled.end());
   return {
       {"case pairs, upper first", Joined({Numbered("P%07d.GIF", 1, 3000), Numbered("p%07d.gif", 1, 3000)})},
       {"case pairs, lower first", Joined({Numbered("p%07d.gif", 1, 3000), Numbered("P%07d.GIF", 1, 3000)})},
       {"case pairs, shuffled", shuffled},
-      {"case triples", Joined({Numbered("A%07d.GIF", 1, 400), Numbered("a%07d.gif", 1, 400),
-                               Numbered("A%07d.gif", 1, 400)})},
-      {"literal aliases in the way",
-       Joined({Numbered("P%07d.GIF", 1, 1200), Numbered("p%07d.gif", 1, 1200),
-               {"P0000~10.GIF", "P0000~12.GIF", "P000~100.GIF", "P000~101.GIF", "P00000~1.GIF", "P00001~3.GIF"}})},
+      {"case triples",
+       Joined({Numbered("A%07d.GIF", 1, 400), Numbered("a%07d.gif", 1, 400), Numbered("A%07d.gif", 1, 400)})},
+      {"literal aliases in the way", Joined({Numbered("P%07d.GIF", 1, 1200),
+                                             Numbered("p%07d.gif", 1, 1200),
+                                             {"P0000~10.GIF", "P0000~12.GIF", "P000~100.GIF", "P000~101.GIF",
+                                              "P00000~1.GIF", "P00001~3.GIF"}})},
       {"long names of one stem", Numbered("holiday-photo-%07d.gif", 1, 1200)},
       {"long names of neighbouring stems",
        Joined({Numbered("holida%d-photo.gif", 1, 300), Numbered("holid%d-photo.gif", 1, 300),
                Numbered("holi%d-photo.gif", 1, 300)})},
-      {"short stems and no stem", Joined({Numbered("ab+%d.gif", 1, 150), Numbered("+%d", 1, 150),
-                                          Numbered("+%d.+", 1, 30), {"+", "++", "_~1", "_~2.GIF"}})},
+      {"short stems and no stem", Joined({Numbered("ab+%d.gif", 1, 150),
+                                          Numbered("+%d", 1, 150),
+                                          Numbered("+%d.+", 1, 30),
+                                          {"+", "++", "_~1", "_~2.GIF"}})},
       {"no extension and other extensions",
        Joined({Numbered("p%07d", 1, 300), Numbered("P%07d", 1, 300), Numbered("p%07d.jpeg", 1, 300)})},
   };
@@ -145,8 +150,10 @@ TEST(AliasAssignment, AliasesAreTheSmallestFreeNumbers) {
 // A merge names the new entries after the old ones, whose aliases stay
 // reserved, counters starting afresh.
 TEST(AliasAssignment, ANewListingNumbersOnPastTheNamesHeldBefore) {
-  const std::vector<std::string> before = Joined({Numbered("P%07d.GIF", 1, 1000), Numbered("p%07d.gif", 1, 500)});
-  const std::vector<std::string> added = Joined({Numbered("p%07d.gif", 501, 1000), Numbered("P%07d.gif", 1, 300)});
+  const std::vector<std::string> before =
+      Joined({Numbered("P%07d.GIF", 1, 1000), Numbered("p%07d.gif", 1, 500)});
+  const std::vector<std::string> added =
+      Joined({Numbered("p%07d.gif", 501, 1000), Numbered("P%07d.gif", 1, 300)});
   DirTable table;
   BuildTable(table, ListingOf(before));
   std::set<std::string> held;

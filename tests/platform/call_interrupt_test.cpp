@@ -29,8 +29,8 @@ DosRegisters Dos(DosRegisters in) {
 }
 
 TEST(CallInterrupt, ANumberOutsideZeroTo255BecomesMinusOneAndWritesNothing) {
-  for (const std::int16_t number : {std::int16_t{-1}, std::int16_t{256}, std::int16_t{0x121}, std::int16_t{0x7FFF},
-                                    std::int16_t{-32768}}) {
+  for (const std::int16_t number : {std::int16_t{-1}, std::int16_t{256}, std::int16_t{0x121},
+                                    std::int16_t{0x7FFF}, std::int16_t{-32768}}) {
     SCOPED_TRACE(number);
     std::int16_t interrupt = number;
     DosRegisters in = Filled(0x1111);
@@ -50,7 +50,8 @@ TEST(CallInterrupt, RegistersGoInAndComeOutWithTheFlagsMaskedAndTheOwnSegmentFil
   CallInterrupt(interrupt, in, out);
   EXPECT_EQ(interrupt, 0x10);
   EXPECT_TRUE(Same(in, before)) << "the input record is not changed";
-  const DosRegisters expected{0x0101, 0x0202, 0x0303, 0x0404, 0x0505, 0x0606, 0x0707, 0x0FD5, DataSegment(), 0x1234};
+  const DosRegisters expected{0x0101, 0x0202, 0x0303, 0x0404,        0x0505,
+                              0x0606, 0x0707, 0x0FD5, DataSegment(), 0x1234};
   EXPECT_TRUE(Same(out, expected));
 
   // Each flag that the mask clears, one at a time.
@@ -164,8 +165,8 @@ TEST(CallInterrupt, FreeDiskSpaceFollowsTheDrivesFileSystem) {
 TEST(CallInterrupt, FreeDiskSpaceOfADriveThatDoesNotExistIsAllOnesInAx) {
   TempDir dir;
   MapDrives("D=" + dir.path());
-  for (const std::int16_t drive : {std::int16_t{1}, std::int16_t{5}, std::int16_t{26}, std::int16_t{27},
-                                   std::int16_t{0xFF}}) {
+  for (const std::int16_t drive :
+       {std::int16_t{1}, std::int16_t{5}, std::int16_t{26}, std::int16_t{27}, std::int16_t{0xFF}}) {
     SCOPED_TRACE(drive);
     DosRegisters in{};
     in.ax = 0x3600;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console/ending_signals.h"
 #include "platform/base/run_time_error.h"
+#include "platform/console/ending_signals.h"
 #include "tests/support/pty.h"
 
 namespace {
@@ -42,30 +42,50 @@ TEST(ConsoleModel, CapturesWhatRedirectedOutputReceives) {
   const std::string t161 = Letters(161);
   const std::vector<ModelCase> cases = {
       {"template of 74 after PRUVO= is one line of 80",
-       [&] { ConsolePrint("PRUVO="); ConsolePrintLine(t74); },
+       [&] {
+         ConsolePrint("PRUVO=");
+         ConsolePrintLine(t74);
+       },
        "PRUVO=" + t74 + kCrLf, 1},
       {"template of 75 starts on the next line",
-       [&] { ConsolePrint("PRUVO="); ConsolePrintLine(t75); },
+       [&] {
+         ConsolePrint("PRUVO=");
+         ConsolePrintLine(t75);
+       },
        "PRUVO=" + kCrLf + t75 + kCrLf, 1},
       {"template longer than 80 continues over several lines",
-       [&] { ConsolePrint("PRUVO="); ConsolePrintLine(t170); },
-       "PRUVO=" + kCrLf + t170.substr(0, 80) + kCrLf + t170.substr(80, 80) + kCrLf +
-           t170.substr(160) + kCrLf,
+       [&] {
+         ConsolePrint("PRUVO=");
+         ConsolePrintLine(t170);
+       },
+       "PRUVO=" + kCrLf + t170.substr(0, 80) + kCrLf + t170.substr(80, 80) + kCrLf + t170.substr(160) + kCrLf,
        1},
       {"exactly 80 then a line end is one line", [&] { ConsolePrintLine(t80); }, t80 + kCrLf, 1},
       {"exactly 80 holds the wrap back", [&] { ConsolePrint(t80); }, t80, 81},
       {"the held wrap is taken by the next text",
-       [&] { ConsolePrint(t80); ConsolePrint("x"); }, t80 + kCrLf + "x", 2},
-      {"exactly 160", [&] { ConsolePrintLine(t160); },
-       t160.substr(0, 80) + kCrLf + t160.substr(80) + kCrLf, 1},
+       [&] {
+         ConsolePrint(t80);
+         ConsolePrint("x");
+       },
+       t80 + kCrLf + "x", 2},
+      {"exactly 160", [&] { ConsolePrintLine(t160); }, t160.substr(0, 80) + kCrLf + t160.substr(80) + kCrLf,
+       1},
       {"beyond 160", [&] { ConsolePrintLine(t161); },
        t161.substr(0, 80) + kCrLf + t161.substr(80, 80) + kCrLf + t161.substr(160) + kCrLf, 1},
       {"a text that fills the rest of the line stays on it",
-       [&] { ConsolePrint("abc"); ConsolePrint(Letters(77)); }, "abc" + Letters(77), 81},
+       [&] {
+         ConsolePrint("abc");
+         ConsolePrint(Letters(77));
+       },
+       "abc" + Letters(77), 81},
       {"an empty line", [&] { ConsolePrintLine(""); }, kCrLf, 1},
-      {"an empty text changes nothing", [&] { ConsolePrint("ab"); ConsolePrint(""); }, "ab", 3},
-      {"bytes pass unchanged, one column each",
-       [&] { ConsolePrint(std::string("\x1b[2J\0\r\xff", 7)); },
+      {"an empty text changes nothing",
+       [&] {
+         ConsolePrint("ab");
+         ConsolePrint("");
+       },
+       "ab", 3},
+      {"bytes pass unchanged, one column each", [&] { ConsolePrint(std::string("\x1b[2J\0\r\xff", 7)); },
        std::string("\x1b[2J\0\r\xff", 7), 8},
       {"integer 53", [&] { ConsolePrintIntegerLine(53); }, " 53 " + kCrLf, 1},
       {"integer 5", [&] { ConsolePrintIntegerLine(5); }, " 5 " + kCrLf, 1},
@@ -74,21 +94,50 @@ TEST(ConsoleModel, CapturesWhatRedirectedOutputReceives) {
       {"integer 0", [&] { ConsolePrintIntegerLine(0); }, " 0 " + kCrLf, 1},
       {"integer -32768", [&] { ConsolePrintIntegerLine(-32768); }, "-32768 " + kCrLf, 1},
       {"an integer that fits the rest of the line",
-       [&] { ConsolePrint(Letters(76)); ConsolePrintIntegerLine(53); },
+       [&] {
+         ConsolePrint(Letters(76));
+         ConsolePrintIntegerLine(53);
+       },
        Letters(76) + " 53 " + kCrLf, 1},
       {"an integer moves to the next line whole",
-       [&] { ConsolePrint(Letters(77)); ConsolePrintIntegerLine(53); },
+       [&] {
+         ConsolePrint(Letters(77));
+         ConsolePrintIntegerLine(53);
+       },
        Letters(77) + kCrLf + " 53 " + kCrLf, 1},
       {"move to column 40 from column 1 writes 39 blanks",
-       [&] { ConsoleMoveToColumn(40); ConsolePrint("X"); }, std::string(39, ' ') + "X", 41},
+       [&] {
+         ConsoleMoveToColumn(40);
+         ConsolePrint("X");
+       },
+       std::string(39, ' ') + "X", 41},
       {"move to the left writes nothing",
-       [&] { ConsolePrint("abcdef"); ConsoleMoveToColumn(3); ConsolePrint("Z"); }, "abcdefZ", 4},
+       [&] {
+         ConsolePrint("abcdef");
+         ConsoleMoveToColumn(3);
+         ConsolePrint("Z");
+       },
+       "abcdefZ", 4},
       {"move to the same column writes nothing",
-       [&] { ConsolePrint("ab"); ConsoleMoveToColumn(3); }, "ab", 3},
-      {"move to column 80", [&] { ConsoleMoveToColumn(80); ConsolePrintLine("Y"); },
+       [&] {
+         ConsolePrint("ab");
+         ConsoleMoveToColumn(3);
+       },
+       "ab", 3},
+      {"move to column 80",
+       [&] {
+         ConsoleMoveToColumn(80);
+         ConsolePrintLine("Y");
+       },
        std::string(79, ' ') + "Y" + kCrLf, 1},
       {"reset and clear write nothing and go to column 1",
-       [&] { ConsolePrint("ab"); ConsoleResetWindow(); ConsoleClear(); ConsolePrint("c"); }, "abc", 2},
+       [&] {
+         ConsolePrint("ab");
+         ConsoleResetWindow();
+         ConsoleClear();
+         ConsolePrint("c");
+       },
+       "abc", 2},
   };
   for (const ModelCase& row : cases) {
     SCOPED_TRACE(row.name);
@@ -182,9 +231,11 @@ TEST(ConsoleRedirected, LongOutputArrivesWhole) {
 }
 
 TEST(ConsoleRedirected, AReaderThatGoesAwayDoesNotKillTheProgram) {
-  const PipeRun run = RunWithPipeOutput([] {
-    for (int i = 0; i < 4000; ++i) ConsolePrintLine(Letters(79));
-  }, /*closeReader=*/true);
+  const PipeRun run = RunWithPipeOutput(
+      [] {
+        for (int i = 0; i < 4000; ++i) ConsolePrintLine(Letters(79));
+      },
+      /*closeReader=*/true);
   EXPECT_TRUE(run.end.exited) << "killed by signal " << run.end.signal;
   EXPECT_EQ(run.end.code, 0);
 }
@@ -307,8 +358,10 @@ TEST(ConsoleTerminal, SendsOnlyItsOwnSequences) {
   EXPECT_EQ(end.code, 0);
   // The text's ESC arrives as the arrow glyph U+2190; the only ESC bytes are
   // those of the reset, the clear and the column move.
-  EXPECT_EQ(output, "\x1b[r\x1b[2J\x1b[H\x1b[5G" "A\xe2\x86\x90[2JB\xe2\x98\xba\xe2\x8c\x82" + kCrLf +
-                        Letters(80) + kCrLf + Letters(85).substr(80) + kCrLf);
+  EXPECT_EQ(output,
+            "\x1b[r\x1b[2J\x1b[H\x1b[5G"
+            "A\xe2\x86\x90[2JB\xe2\x98\xba\xe2\x8c\x82" +
+                kCrLf + Letters(80) + kCrLf + Letters(85).substr(80) + kCrLf);
 }
 
 TEST(ConsoleTerminal, LongOutputArrivesWholeAndRenderedAsItsLinesAre) {

@@ -42,7 +42,7 @@ TEST(DosNames, PathsSplitAtBackslashesAfterTheDrive) {
       {"C:\\", 'C', true, {}},
       {"\\", 0, true, {}},
       {"", 0, false, {}},
-      {"C:\\PICS\\", 'C', true, {"PICS", ""}},         // a trailing backslash leaves an empty last part
+      {"C:\\PICS\\", 'C', true, {"PICS", ""}},  // a trailing backslash leaves an empty last part
       {"C:\\PICS\\\\CAR.GIF", 'C', true, {"PICS", "", "CAR.GIF"}},
       {"..\\CAR.GIF", 0, false, {"..", "CAR.GIF"}},
       {"C:/PICS/CAR.GIF", 'C', false, {"/PICS/CAR.GIF"}},  // the slash separates nothing
@@ -175,13 +175,13 @@ TEST(DosNames, AbsoluteTextMayHoldUpTo129Characters) {
     bool made;
   };
   const Row rows[] = {
-      {"C:\\" + Bytes(126, 'A'), {}, true},    // C:\ and 126: 129
-      {"C:\\" + Bytes(127, 'A'), {}, false},   // 130
-      {Bytes(121, 'A'), {"PICS"}, true},       // C:\PICS\ and 121: 129
-      {Bytes(122, 'A'), {"PICS"}, false},      // 130
-      {"C:\\X\\..\\.\\" + Bytes(126, 'A'), {}, true},  // counted once . and .. are gone
-      {"\\" + Bytes(127, 'A'), {"PICS"}, false},           // rooted: the current directory does not count
-      {"C:\\PICS\\" + Bytes(120, 'A') + "\\", {}, true},   // the empty last part adds its backslash: 129
+      {"C:\\" + Bytes(126, 'A'), {}, true},               // C:\ and 126: 129
+      {"C:\\" + Bytes(127, 'A'), {}, false},              // 130
+      {Bytes(121, 'A'), {"PICS"}, true},                  // C:\PICS\ and 121: 129
+      {Bytes(122, 'A'), {"PICS"}, false},                 // 130
+      {"C:\\X\\..\\.\\" + Bytes(126, 'A'), {}, true},     // counted once . and .. are gone
+      {"\\" + Bytes(127, 'A'), {"PICS"}, false},          // rooted: the current directory does not count
+      {"C:\\PICS\\" + Bytes(120, 'A') + "\\", {}, true},  // the empty last part adds its backslash: 129
       {"C:\\PICS\\" + Bytes(121, 'A') + "\\", {}, false},
   };
   for (const Row& row : rows) {
@@ -231,32 +231,19 @@ TEST(DosNames, ShortNamesByTable) {
     bool isShort;
   };
   const Row rows[] = {
-      {"CAR.GIF", true},
-      {"car.gif", true},  // shown upper-cased
-      {"A", true},
-      {"ABCDEFGH.ABC", true},
-      {"README", true},
-      {"~!#$%&'(.)-@", true},
-      {"^_`{}~.X", true},
-      {"0", true},
-      {"ABCDEFGHI", false},
-      {"ABCDEFGHI.GIF", false},
-      {"CAR.GIFS", false},
-      {"CAR.GIF.BAK", false},
-      {"CAR.", false},
-      {".GIF", false},
-      {".", false},
-      {"..", false},
-      {"", false},
-      {"MY CAR.GIF", false},
-      {"CAR+1.GIF", false},
-      {"CAR*.GIF", false},
-      {"CA\\R.GIF", false},
-      {"caf\xC3\xA9.gif", false},
-      {"\xE9.GIF", false},
-      {"CAR\x7F", false},
-      {"CAR\t", false},
-      {Bytes("CA\0R", 4), false},
+      {"CAR.GIF", true},    {"car.gif", true},  // shown upper-cased
+      {"A", true},          {"ABCDEFGH.ABC", true},
+      {"README", true},     {"~!#$%&'(.)-@", true},
+      {"^_`{}~.X", true},   {"0", true},
+      {"ABCDEFGHI", false}, {"ABCDEFGHI.GIF", false},
+      {"CAR.GIFS", false},  {"CAR.GIF.BAK", false},
+      {"CAR.", false},      {".GIF", false},
+      {".", false},         {"..", false},
+      {"", false},          {"MY CAR.GIF", false},
+      {"CAR+1.GIF", false}, {"CAR*.GIF", false},
+      {"CA\\R.GIF", false}, {"caf\xC3\xA9.gif", false},
+      {"\xE9.GIF", false},  {"CAR\x7F", false},
+      {"CAR\t", false},     {Bytes("CA\0R", 4), false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Printable(row.name));
@@ -277,7 +264,7 @@ TEST(DosNames, AliasStemsByTable) {
       {"..hidden.tar.gz", "HIDDEN", "GZ"},
       {"archive.tar.gz", "ARCHIV", "GZ"},  // extra dots dropped, the last one kept
       {"a.b.c.d", "ABC", "D"},
-      {"my car.jpeg", "MYCAR", "JPE"},     // blanks dropped, extension cut to 3
+      {"my car.jpeg", "MYCAR", "JPE"},  // blanks dropped, extension cut to 3
       {"README.TXT", "README", "TXT"},
       {"Makefile", "MAKEFI", ""},
       {"abc.", "ABC", ""},
@@ -289,13 +276,13 @@ TEST(DosNames, AliasStemsByTable) {
       {"x*?<>|\".t:t", "X_____", "T_T"},
       {"tab\there", "TAB_HE", ""},
       {"~$temp.doc", "~$TEMP", "DOC"},
-      {"\xE2\x82\xAC\xE2\x82\xAC.gif", "__", "GIF"},             // two three-byte sequences
-      {"\xF0\x9F\x98\x80smile.png", "_SMILE", "PNG"},             // one four-byte sequence
-      {"a\xFF\xFE.gif", "A__", "GIF"},                           // invalid bytes one each
-      {"a\xC3.gif", "A_", "GIF"},                                // a sequence cut short by the dot
-      {"\xE2\x82x.gif", "__X", "GIF"},                           // a sequence cut short by a letter
-      {"\xC0\xAF.gif", "__", "GIF"},                             // an overlong form is not well-formed
-      {"\xED\xA0\x80.gif", "___", "GIF"},                        // nor is a surrogate
+      {"\xE2\x82\xAC\xE2\x82\xAC.gif", "__", "GIF"},   // two three-byte sequences
+      {"\xF0\x9F\x98\x80smile.png", "_SMILE", "PNG"},  // one four-byte sequence
+      {"a\xFF\xFE.gif", "A__", "GIF"},                 // invalid bytes one each
+      {"a\xC3.gif", "A_", "GIF"},                      // a sequence cut short by the dot
+      {"\xE2\x82x.gif", "__X", "GIF"},                 // a sequence cut short by a letter
+      {"\xC0\xAF.gif", "__", "GIF"},                   // an overlong form is not well-formed
+      {"\xED\xA0\x80.gif", "___", "GIF"},              // nor is a surrogate
       {"pic.\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "PIC", "___"},
   };
   for (const Row& row : rows) {

@@ -1,6 +1,6 @@
 // INT 21h 4Eh and 4Fh on real directories, through CallInterrupt.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/dosfs/dos_search.h"
 #include "platform/int21/address_space.h"
 #include "platform/int21/call_interrupt.h"
-#include "platform/dosfs/dos_search.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/failing_allocations.h"
 #include "tests/support/file_times.h"
@@ -23,7 +23,8 @@
 namespace {
 
 std::uint16_t Word(const std::string& bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
 }
 
 std::uint32_t Long(const std::string& bytes, std::size_t at) {

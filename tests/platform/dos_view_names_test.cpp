@@ -1,7 +1,7 @@
 // The 8.3 view of real host directories: the names a search shows, the
 // aliases, and which file a typed name reaches.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <set>
@@ -23,7 +23,9 @@ void SetDirectoryTime(const TempDir& dir, const std::string& relative, time_t se
   ASSERT_EQ(utimensat(AT_FDCWD, dir.At(relative).c_str(), times, 0), 0);
 }
 
-void AgeDirectory(const TempDir& dir, const std::string& relative) { SetDirectoryTime(dir, relative, 1000000000); }
+void AgeDirectory(const TempDir& dir, const std::string& relative) {
+  SetDirectoryTime(dir, relative, 1000000000);
+}
 
 TEST(HostNamesInDos, ASearchShowsShortNamesUpperCasedAndAliasesForTheRest) {
   TempDir dir;
@@ -34,7 +36,7 @@ TEST(HostNamesInDos, ASearchShowsShortNamesUpperCasedAndAliasesForTheRest) {
       {"holiday-photo.gif", "HOLIDA~1.GIF"},
       {"holiday-photos.gif", "HOLIDA~2.GIF"},
       {"caf\xC3\xA9.gif", "CAF_~1.GIF"},  // one _ for the whole UTF-8 sequence
-      {"\xFF\xFE.gif", "__~1.GIF"},        // one _ for each byte that is no UTF-8
+      {"\xFF\xFE.gif", "__~1.GIF"},       // one _ for each byte that is no UTF-8
       {"readme", "README"},
       {"lower.txt", "LOWER.TXT"},
       {"two.dots.gif", "TWODOT~1.GIF"},
@@ -101,7 +103,8 @@ TEST(HostNamesInDos, ATypedNameIsLookedUpByDosNameThenWholeHostNameThenItsCut) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(ReadThroughDos(std::string("D:\\") + c.typed), c.reaches);
   }
-  EXPECT_EQ(ErrorOf([] { ReadThroughDos("D:\\HOLIDAY-.GIF"); }), kErrFileNotFound) << "no file shows that cut";
+  EXPECT_EQ(ErrorOf([] { ReadThroughDos("D:\\HOLIDAY-.GIF"); }), kErrFileNotFound)
+      << "no file shows that cut";
 }
 
 TEST(HostNamesInDos, AliasesStayPutWhenFilesMoveOutAndOthersArrive) {

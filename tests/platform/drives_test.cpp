@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string Mapped(const std::vector<std::string>& map, char letter) { return map[static_cast<std::size_t>(letter - 'A')]; }
+std::string Mapped(const std::vector<std::string>& map, char letter) {
+  return map[static_cast<std::size_t>(letter - 'A')];
+}
 
 TEST(ParseDriveMap, LetterEqualsDirectoryEntriesSeparatedBySemicolons) {
   struct Case {

@@ -2,8 +2,8 @@
 // and write at a position, close with the stamp, and the numbers raised.
 #include "platform/file_services.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfs/dos_files.h"
 #include "platform/base/fault_seam.h"
+#include "platform/dosfs/dos_files.h"
 #include "platform/host/host_fs.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/temp_dir.h"
@@ -134,7 +134,8 @@ int OpenDescriptors() {
 // alone, and nothing may stay open once the search has ended.
 TEST_F(FileServices, FilesOpenedAsTheyAreFoundBehaveAsFilesOpenedAlone) {
   dir.WriteFile("outside.gif", "GIF87a through a link");
-  for (const char* name : {"A.GIF", "B.GIF", "D.GIF", "F.GIF", "G.GIF"}) dir.WriteFile(name, std::string("GIF89a ") + name);
+  for (const char* name : {"A.GIF", "B.GIF", "D.GIF", "F.GIF", "G.GIF"})
+    dir.WriteFile(name, std::string("GIF89a ") + name);
   dir.WriteFile("C.GIF", "GIF89a read only");
   ASSERT_EQ(chmod(dir.At("C.GIF").c_str(), 0444), 0);
   ASSERT_EQ(symlink("outside.gif", dir.At("E.GIF").c_str()), 0);
@@ -153,12 +154,13 @@ TEST_F(FileServices, FilesOpenedAsTheyAreFoundBehaveAsFilesOpenedAlone) {
     const std::int16_t writeError = ErrorOf([&] { WriteAt(1, 1, "GIF", 3); });
     // A read-only file refuses the write, and so does a link: nothing is
     // ever written through one.
-    EXPECT_EQ(writeError, name == "C.GIF" || name == "E.GIF" ? kErrPathFileAccess : 0) << name << ", even as root";
+    EXPECT_EQ(writeError, name == "C.GIF" || name == "E.GIF" ? kErrPathFileAccess : 0)
+        << name << ", even as root";
     CloseFile(1);
   }
-  EXPECT_EQ(opened, (std::vector<std::string>{"A.GIF=GIF89a A.GIF", "B.GIF=GIF89a B.GIF", "C.GIF=GIF89a read only",
-                                              "D.GIF=GIF89a D.GIF", "E.GIF=GIF87a through a link",
-                                              "G.GIF=GIF89a G.GIF"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"A.GIF=GIF89a A.GIF", "B.GIF=GIF89a B.GIF",
+                                              "C.GIF=GIF89a read only", "D.GIF=GIF89a D.GIF",
+                                              "E.GIF=GIF87a through a link", "G.GIF=GIF89a G.GIF"}));
   EXPECT_EQ(ModifiedAt(dir.At("C.GIF")), kLongAgo);
   EXPECT_EQ(dir.ReadFile("outside.gif"), "GIF87a through a link");
   EXPECT_EQ(OpenDescriptors(), before);

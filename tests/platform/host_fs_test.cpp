@@ -1,8 +1,8 @@
 // The POSIX wrappers under the DOS view, on real files.
 #include "platform/host/host_fs.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,9 +39,9 @@ TEST_F(HostFs, AListingHoldsEveryNameWithTheKindItsEntryGives) {
   // ext4 and tmpfs type their entries; a file system that does not would
   // give Unresolved, which a stat settles.
   EXPECT_EQ(entries, (std::set<std::pair<std::string, HostKind>>{{"dir", HostKind::Directory},
-                                                                  {"fifo", HostKind::Other},
-                                                                  {"file", HostKind::Regular},
-                                                                  {"link", HostKind::Unresolved}}));
+                                                                 {"fifo", HostKind::Other},
+                                                                 {"file", HostKind::Regular},
+                                                                 {"link", HostKind::Unresolved}}));
   // Read again from the start, through the same descriptor.
   ASSERT_EQ(HostReadDirectory(fd, listing), 0);
   EXPECT_EQ(listing.handles.size(), 4u);
@@ -172,9 +172,9 @@ TEST_F(HostFs, ACheckedOpenOpensOnlyTheRegularFileItLookedAt) {
     bool link;
   };
   const Case cases[] = {
-      {"file", HostLinks::Refuse, 0, false},     {"link", HostLinks::Follow, 0, true},
-      {"link", HostLinks::Refuse, -ELOOP, true}, {"dir", HostLinks::Follow, -EISDIR, false},
-      {"fifo", HostLinks::Follow, -ENOENT, false}, {"to-fifo", HostLinks::Follow, -ENOENT, true},
+      {"file", HostLinks::Refuse, 0, false},          {"link", HostLinks::Follow, 0, true},
+      {"link", HostLinks::Refuse, -ELOOP, true},      {"dir", HostLinks::Follow, -EISDIR, false},
+      {"fifo", HostLinks::Follow, -ENOENT, false},    {"to-fifo", HostLinks::Follow, -ENOENT, true},
       {"dangling", HostLinks::Follow, -ENOENT, true}, {"missing", HostLinks::Follow, -ENOENT, false},
   };
   struct stat file {};

@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/run_time_error.h"
 #include "platform/console/console.h"
 #include "platform/console/key_sequences.h"
-#include "platform/base/run_time_error.h"
 #include "tests/support/pty.h"
 
 namespace {
@@ -269,8 +269,8 @@ TEST(KeyboardRedirected, WritesHeldOutputBeforeAReadThatWaitsAndOnlyThen) {
 }
 
 bool SameMode(const termios& one, const termios& other) {
-  if (one.c_iflag != other.c_iflag || one.c_oflag != other.c_oflag ||
-      one.c_cflag != other.c_cflag || one.c_lflag != other.c_lflag) {
+  if (one.c_iflag != other.c_iflag || one.c_oflag != other.c_oflag || one.c_cflag != other.c_cflag ||
+      one.c_lflag != other.c_lflag) {
     return false;
   }
   for (int i = 0; i < NCCS; ++i) {
@@ -297,8 +297,8 @@ OpenFileState OpenFileStateOf(int fd) {
 }
 
 bool SameOpenFileState(const OpenFileState& one, const OpenFileState& other) {
-  return one.async == other.async && one.owner.type == other.owner.type &&
-         one.owner.pid == other.owner.pid && one.signal == other.signal;
+  return one.async == other.async && one.owner.type == other.owner.type && one.owner.pid == other.owner.pid &&
+         one.signal == other.signal;
 }
 
 // Where the keyboard code runs: as the session leader that owns the
@@ -331,8 +331,8 @@ struct KeyboardChild {
   Pty pty;
   int commands = -1;
   int results = -1;
-  pid_t pid = -1;        // the child the test waits for
-  pid_t keyboard = -1;   // the process that runs the keyboard code
+  pid_t pid = -1;       // the child the test waits for
+  pid_t keyboard = -1;  // the process that runs the keyboard code
   termios before{};
   OpenFileState fileBefore;
 
@@ -695,8 +695,7 @@ TEST(KeyboardTerminal, PutsTheOpenFileBackOnEveryWayOut) {
   const std::vector<WayOutCase> cases = {
       {"the normal end", [](KeyboardChild& child) { ASSERT_EQ(write(child.commands, "q", 1), 1); }, true},
       {"SIGTERM", [](KeyboardChild& child) { kill(child.keyboard, SIGTERM); }, false},
-      {"Ctrl-C typed", [](KeyboardChild& child) { ASSERT_EQ(write(child.pty.master, "\x03", 1), 1); },
-       false},
+      {"Ctrl-C typed", [](KeyboardChild& child) { ASSERT_EQ(write(child.pty.master, "\x03", 1), 1); }, false},
       {"abort", [](KeyboardChild& child) { kill(child.keyboard, SIGABRT); }, false},
       {"stopped, continued, then the normal end",
        [](KeyboardChild& child) {
@@ -728,7 +727,7 @@ TEST(KeyboardTerminal, PutsTheOpenFileBackOnEveryWayOut) {
 
 struct ShownCase {
   const char* name;
-  char print;  // 'l': "two" right after "one"; 'L': a pause first
+  char print;                                 // 'l': "two" right after "one"; 'L': a pause first
   std::function<void(KeyboardChild&)> then;   // what should bring "two" out
   std::function<void(KeyboardChild&)> after;  // lets the child end
 };

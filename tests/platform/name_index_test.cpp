@@ -30,8 +30,14 @@ TEST(NameIndex, TheHashFoldsLettersAToZAndNothingElse) {
     std::string b;
   };
   const std::vector<Pair> distinct = {
-      {"@", "`"}, {"[", "{"}, {"\xFA", "\xDA"}, {"\xE1.GIF", "\xC1.GIF"}, {"A", "A\0"s}, {"", std::string(1, '\0')},
-      {"PICTURE1.GIF", "PICTURE2.GIF"}, {"P0000001.GIF", "P0000001.GIF "},
+      {"@", "`"},
+      {"[", "{"},
+      {"\xFA", "\xDA"},
+      {"\xE1.GIF", "\xC1.GIF"},
+      {"A", "A\0"s},
+      {"", std::string(1, '\0')},
+      {"PICTURE1.GIF", "PICTURE2.GIF"},
+      {"P0000001.GIF", "P0000001.GIF "},
   };
   for (const Pair& pair : distinct) {
     EXPECT_NE(FoldedNameHash(pair.a), FoldedNameHash(pair.b)) << pair.a << " / " << pair.b;

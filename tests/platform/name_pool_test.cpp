@@ -15,8 +15,9 @@ TEST(NamePool, NamesOfAnyLengthComeBackNulEndedWhateverFollowed) {
   std::vector<const char*> addresses;
   // Enough bytes to fill blocks of every size, with names up to 255 bytes.
   for (int i = 0; i < 5000; ++i) {
-    names.push_back(std::string(static_cast<std::size_t>(1 + (i * 37) % 255), static_cast<char>('a' + i % 26)) +
-                    std::to_string(i));
+    names.push_back(
+        std::string(static_cast<std::size_t>(1 + (i * 37) % 255), static_cast<char>('a' + i % 26)) +
+        std::to_string(i));
     names.back().resize(std::min<std::size_t>(names.back().size(), 255));
     handles.push_back(AddName(pool, names.back()));
     addresses.push_back(NameAt(pool, handles.back()));

@@ -1,6 +1,6 @@
 // The rename on real files: it moves within a drive and never replaces.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -39,7 +39,8 @@ TEST_F(Rename, AnExistingTargetIsRefusedAndBothFilesStayAsTheyWere) {
 TEST_F(Rename, ATargetWhoseDosNameIsShownCountsAsExisting) {
   dir.WriteFile("PICS/OTHER.GIF", "mover");
   dir.WriteFile("SVGA/holiday-photo.gif", "shown as HOLIDA~1.GIF");
-  EXPECT_EQ(ErrorOf([] { RenameFile("D:\\PICS\\OTHER.GIF", "D:\\SVGA\\HOLIDA~1.GIF"); }), kErrFileAlreadyExists);
+  EXPECT_EQ(ErrorOf([] { RenameFile("D:\\PICS\\OTHER.GIF", "D:\\SVGA\\HOLIDA~1.GIF"); }),
+            kErrFileAlreadyExists);
   EXPECT_EQ(dir.List("SVGA"), std::vector<std::string>{"holiday-photo.gif"});
   EXPECT_EQ(dir.ReadFile("PICS/OTHER.GIF"), "mover");
 }
@@ -50,19 +51,32 @@ TEST_F(Rename, ATargetWhoseDosNameIsShownCountsAsExisting) {
 TEST_F(Rename, AFileUnderAnAliasMeetsOnlyItsHostNameInTheTarget) {
   struct Case {
     const char* what;
-    std::vector<std::string> inPics;    // PICS\HOLIDA~1.GIF or PICS\CAR~1.GIF is the first one
+    std::vector<std::string> inPics;  // PICS\HOLIDA~1.GIF or PICS\CAR~1.GIF is the first one
     std::vector<std::string> inSvga;
     std::int16_t error;
     std::vector<std::string> svgaNames;  // the DOS names SVGA shows afterwards
   };
   const std::vector<Case> cases = {
-      {"another file under the same alias", {"holiday-photo-4.gif"}, {"holiday-photo-1.gif"}, 0,
+      {"another file under the same alias",
+       {"holiday-photo-4.gif"},
+       {"holiday-photo-1.gif"},
+       0,
        {"HOLIDA~1.GIF", "HOLIDA~2.GIF"}},
-      {"a short file named like the alias", {"holiday-photo-4.gif"}, {"HOLIDA~1.GIF"}, 0,
+      {"a short file named like the alias",
+       {"holiday-photo-4.gif"},
+       {"HOLIDA~1.GIF"},
+       0,
        {"HOLIDA~1.GIF", "HOLIDA~2.GIF"}},
-      {"the same host name", {"holiday-photo-4.gif"}, {"holiday-photo-4.gif"}, kErrFileAlreadyExists,
+      {"the same host name",
+       {"holiday-photo-4.gif"},
+       {"holiday-photo-4.gif"},
+       kErrFileAlreadyExists,
        {"HOLIDA~1.GIF"}},
-      {"a case twin", {"holiday-photo-4.gif"}, {"Holiday-Photo-4.GIF"}, kErrFileAlreadyExists, {"HOLIDA~1.GIF"}},
+      {"a case twin",
+       {"holiday-photo-4.gif"},
+       {"Holiday-Photo-4.GIF"},
+       kErrFileAlreadyExists,
+       {"HOLIDA~1.GIF"}},
       {"a short name's twin, free", {"car.gif", "CAR.GIF"}, {}, 0, {"CAR.GIF"}},
       {"a short name's twin, taken", {"car.gif", "CAR.GIF"}, {"Car.Gif"}, kErrFileAlreadyExists, {"CAR.GIF"}},
   };
@@ -86,7 +100,8 @@ TEST_F(Rename, AFileUnderAnAliasMeetsOnlyItsHostNameInTheTarget) {
     std::vector<std::string> left = pics;
     if (c.error == 0) left.erase(std::find(left.begin(), left.end(), alias));
     EXPECT_EQ(SearchNames("D:\\PICS\\*.*"), left);
-    EXPECT_EQ(ReadThroughDos(c.inPics.size() == 1 ? "D:\\PICS\\HOLIDA~2.GIF" : "D:\\PICS\\HOLIDA~1.GIF"), "stays");
+    EXPECT_EQ(ReadThroughDos(c.inPics.size() == 1 ? "D:\\PICS\\HOLIDA~2.GIF" : "D:\\PICS\\HOLIDA~1.GIF"),
+              "stays");
   }
 }
 
@@ -169,7 +184,8 @@ TEST_F(Rename, ATargetThatAnOpenWouldReachCountsAsExisting) {
   dir.WriteFile("PICS/A.GIF", "mover");
   dir.WriteFile("SVGA/a long name.gif", "long");
   dir.WriteFile("SVGA/LONGFILE.GIF", "cut");
-  for (const char* target : {"D:\\SVGA\\A LONG NAME.GIF", "D:\\SVGA\\ALONGN~1.GIF", "D:\\SVGA\\longfilename.gif"}) {
+  for (const char* target :
+       {"D:\\SVGA\\A LONG NAME.GIF", "D:\\SVGA\\ALONGN~1.GIF", "D:\\SVGA\\longfilename.gif"}) {
     SCOPED_TRACE(target);
     EXPECT_EQ(ErrorOf([&] { RenameFile("D:\\PICS\\A.GIF", target); }), kErrFileAlreadyExists);
   }

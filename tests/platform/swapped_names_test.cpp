@@ -68,7 +68,8 @@ TEST_F(SwappedNames, ANameSwappedForALinkToAFifoIsNeverOpened) {
     const char* name;
     bool foundAsLink;  // the search found a link to a file, not the file
   };
-  for (const Case c : {Case{"a file swapped for a link", false}, Case{"a link swapped for another link", true}}) {
+  for (const Case c :
+       {Case{"a file swapped for a link", false}, Case{"a link swapped for another link", true}}) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(mkfifo(dir.At("ELSEWHERE/FIFO").c_str(), 0666), 0);
     if (c.foundAsLink) {

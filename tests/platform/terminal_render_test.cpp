@@ -28,7 +28,11 @@ TEST(TerminalRendering, ShowsControlsAndBrokenUtf8AsGlyphs) {
       {"FFh alone", "\xff", "\xc2\xa0"},
       {"a lone continuation byte", "\xa9", "\xe2\x8c\x90"},
       {"a sequence cut short by the end", "\xe2\x82", "\xce\x93\xc3\xa9"},
-      {"a sequence cut short by ASCII", "\xc3" "A", "\xe2\x94\x9c" "A"},
+      {"a sequence cut short by ASCII",
+       "\xc3"
+       "A",
+       "\xe2\x94\x9c"
+       "A"},
       {"overlong two bytes", "\xc0\xaf", "\xe2\x94\x94\xc2\xbb"},
       {"overlong three bytes", "\xe0\x80\xaf", "\xce\xb1\xc3\x87\xc2\xbb"},
       {"a surrogate", "\xed\xa0\x80", "\xcf\x86\xc3\xa1\xc3\x87"},
@@ -39,7 +43,11 @@ TEST(TerminalRendering, ShowsControlsAndBrokenUtf8AsGlyphs) {
       {"U+D7FF, the last before the surrogates", "\xed\x9f\xbf", "\xed\x9f\xbf"},
       {"valid four bytes", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
       {"U+10FFFF", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
-      {"C1 CSI through UTF-8", "\xc2\x9b" "2J", "\xe2\x94\xac\xc2\xa2" "2J"},
+      {"C1 CSI through UTF-8",
+       "\xc2\x9b"
+       "2J",
+       "\xe2\x94\xac\xc2\xa2"
+       "2J"},
       {"C1 NEL through UTF-8", "\xc2\x85", "\xe2\x94\xac\xc3\xa0"},
       {"valid UTF-8 after a broken byte", "\xff\xc3\xa9", "\xc2\xa0\xc3\xa9"},
   };
@@ -61,8 +69,7 @@ bool OneHarmlessCodePoint(const std::string& text, char32_t& codePoint) {
     codePoint = ((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
     return codePoint >= 0xA0;
   }
-  if (text.size() == 3 && (byte(0) & 0xF0) == 0xE0 && (byte(1) & 0xC0) == 0x80 &&
-      (byte(2) & 0xC0) == 0x80) {
+  if (text.size() == 3 && (byte(0) & 0xF0) == 0xE0 && (byte(1) & 0xC0) == 0x80 && (byte(2) & 0xC0) == 0x80) {
     codePoint = ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
     return codePoint >= 0x800 && (codePoint < 0xD800 || codePoint > 0xDFFF);
   }

@@ -34,7 +34,8 @@ TEST(CommandHints, EachWordTheProgramDoesNotReadIsNamedAndEveryOtherIsNot) {
       // A drive's current directory is a directory: nothing is renamed.
       {{"*.GIF", "/S:D:", "/M:C:\\MCGA\\"}, ""},
       // A DOS path written with forward slashes only has them turned.
-      {{"c:/pics/*.gif"}, "pruvo: 'c:/pics/*.gif' is a Linux path; PRUVO takes DOS paths: pruvo 'C:\\PICS\\*.GIF'\n"},
+      {{"c:/pics/*.gif"},
+       "pruvo: 'c:/pics/*.gif' is a Linux path; PRUVO takes DOS paths: pruvo 'C:\\PICS\\*.GIF'\n"},
       {{"*.GIF", "/v:c:/vga"}, "pruvo: 'c:/vga' is a Linux path; PRUVO takes DOS paths: '/V:C:\\VGA\\'\n"},
       {{"*.GIF", "/E:C:\\EGA\\", "/U"}, ""},
   };

@@ -18,7 +18,14 @@ TEST(CommandLine, TheSettingsComeFromTheTailAsDosReadsIt) {
     Bytes prefix;
   };
   const std::vector<Case> cases = {
-      {{"c:\\pics\\*.gif", "/v:c:\\vga\\", "/u"}, "C:\\PICS\\*.GIF", "", "C:\\VGA\\", "", "", true, "C:\\PICS\\"},
+      {{"c:\\pics\\*.gif", "/v:c:\\vga\\", "/u"},
+       "C:\\PICS\\*.GIF",
+       "",
+       "C:\\VGA\\",
+       "",
+       "",
+       true,
+       "C:\\PICS\\"},
       {{"*.GIF", "/E:"}, "*.GIF", "", "", "", "", false, ""},
       {{"*.GIF", "/E:", "C:\\EGA\\"}, "*.GIF", "", "", "", "", false, ""},
       {{"*.GIF", "/E:C:\\A\\", "/E:C:\\B\\"}, "*.GIF", "C:\\A\\", "", "", "", false, ""},

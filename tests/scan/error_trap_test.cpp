@@ -77,13 +77,13 @@ TEST_F(ErrorTrapTest, TheWrittenOrderDecidesWhereTheProgramResumes) {
     Unit next;
   };
   const std::vector<Case> cases = {
-      {Unit::TestTail, Unit::Usage1},            // a failed test runs its action
-      {Unit::Usage22, Unit::EndAfterUsage},      // the last usage line ends it
-      {Unit::LoopTest, Unit::ClearName},         // a failed loop test starts a pass
+      {Unit::TestTail, Unit::Usage1},        // a failed test runs its action
+      {Unit::Usage22, Unit::EndAfterUsage},  // the last usage line ends it
+      {Unit::LoopTest, Unit::ClearName},     // a failed loop test starts a pass
       {Unit::WriteHeader, Unit::CloseFile},
-      {Unit::Low480Move, Unit::Low480Leave},     // a failed move leaves the branch
+      {Unit::Low480Move, Unit::Low480Leave},  // a failed move leaves the branch
       {Unit::HighOtherMove, Unit::BuildNameField},
-      {Unit::ReplaceX, Unit::FindAgainX},        // the search finds it again
+      {Unit::ReplaceX, Unit::FindAgainX},  // the search finds it again
       {Unit::ContinueSearch, Unit::BackToLoopTest},
       {Unit::ParamFindKey, Unit::ParamFindDelimiter},
   };
@@ -99,13 +99,17 @@ TEST_F(ErrorTrapTest, AFailureWhileTheTrapMakesItsDateEndsWithTheFatalReport) {
   const std::string output = ConsoleCaptured();
   EXPECT_EQ(output.rfind("\r\nOut of string space in line 0 of module PRUVO1B  at address ", 0), 0u)
       << output;
-  EXPECT_EQ(output.size(), std::string("\r\nOut of string space in line 0 of module PRUVO1B  at address 0000:0000\r\n").size());
+  EXPECT_EQ(
+      output.size(),
+      std::string("\r\nOut of string space in line 0 of module PRUVO1B  at address 0000:0000\r\n").size());
 }
 
 TEST_F(ErrorTrapTest, TheFailedHandBackOfGetParamHasNoUnitToResume) {
   EXPECT_THROW(ErrorTrap(14, Unit::ParamHandBack), ProgramEnded);
   const std::string output = ConsoleCaptured();
-  EXPECT_EQ(output.rfind("03-15-1991 14:05:09 Error 14 \r\n\r\nNo line number in module PRUVO1B  at address ", 0), 0u)
+  EXPECT_EQ(
+      output.rfind("03-15-1991 14:05:09 Error 14 \r\n\r\nNo line number in module PRUVO1B  at address ", 0),
+      0u)
       << output;
 }
 

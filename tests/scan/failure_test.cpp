@@ -18,9 +18,7 @@ namespace {
 
 const std::string kBanner = std::string(35, ' ') + "PRUVO v1B\r\n";
 
-std::string ErrorLine(int number) {
-  return "03-15-1991 14:05:09 Error " + std::to_string(number) + " \r\n";
-}
+std::string ErrorLine(int number) { return "03-15-1991 14:05:09 Error " + std::to_string(number) + " \r\n"; }
 
 class PlantedFailure : public ::testing::Test {
  protected:
@@ -165,7 +163,8 @@ TEST_F(PlantedFailure, TheTrapIsInForceOnTheUsagePath) {
   // The first failure (the find buffer of 128 blanks) reaches the trap,
   // whose date cannot be made: the fatal report, before the banner.
   const std::string output = Run({});
-  EXPECT_EQ(output.rfind("\r\nOut of string space in line 0 of module PRUVO1B  at address ", 0), 0u) << output;
+  EXPECT_EQ(output.rfind("\r\nOut of string space in line 0 of module PRUVO1B  at address ", 0), 0u)
+      << output;
 }
 
 }  // namespace

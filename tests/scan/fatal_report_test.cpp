@@ -8,12 +8,12 @@
 #include <chrono>
 
 #include "platform/base/clock.h"
-#include "platform/console/console.h"
 #include "platform/base/fault_seam.h"
-#include "platform/console/keyboard.h"
 #include "platform/base/run_time_error.h"
-#include "scan/program_run.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
 #include "scan/error_trap.h"
+#include "scan/program_run.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ namespace {
 bool ReadUntil(int master, std::string& output, const std::string& text, int milliseconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (output.find(text) == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd ready{master, POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;

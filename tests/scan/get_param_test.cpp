@@ -15,14 +15,10 @@ TEST_F(GetParamTest, CutsTheTextAfterTheKeyUpToTheDelimiter) {
     Bytes result;
   };
   const std::vector<Case> cases = {
-      {"ABC", "", "ABC"},
-      {" ABC", "", ""},
-      {"X /E:", "/E:", ""},
-      {"X /E:Y", "/E:", "Y"},
-      {"X /E:Y Z", "/E:", "Y"},
-      {"X /E: C:\\EGA\\", "/E:", ""},
-      {"X /E:A /E:B", "/E:", "A"},
-      {"*.GIF\t/U", "", "*.GIF\t/U"},
+      {"ABC", "", "ABC"},          {" ABC", "", ""},
+      {"X /E:", "/E:", ""},        {"X /E:Y", "/E:", "Y"},
+      {"X /E:Y Z", "/E:", "Y"},    {"X /E: C:\\EGA\\", "/E:", ""},
+      {"X /E:A /E:B", "/E:", "A"}, {"*.GIF\t/U", "", "*.GIF\t/U"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source + " key " + c.key);

@@ -24,7 +24,8 @@ struct Picture {
 std::string ReferenceLine(std::string line, const Picture& picture) {
   const std::string placeholders[] = {"$V", "$X", "$Y", "$C", "$M"};
   const std::string replacements[] = {picture.signature, std::to_string(picture.width),
-                                      std::to_string(picture.height), std::to_string(picture.colours), picture.mode};
+                                      std::to_string(picture.height), std::to_string(picture.colours),
+                                      picture.mode};
   for (int pass = 0; pass < 5; ++pass) {
     const bool searchesOn = pass == 0 && picture.signature.find('$') != std::string::npos;
     std::size_t at = line.find(placeholders[pass]);
@@ -64,10 +65,9 @@ const Picture kMcga{"GIF89a", 320, 200, 256, "MCGA"};
   if (made == expected) return ::testing::AssertionSuccess();
   std::size_t at = 0;
   while (at < made.size() && at < expected.size() && made[at] == expected[at]) ++at;
-  return ::testing::AssertionFailure() << "lengths " << made.size() << " and " << expected.size()
-                                       << ", first difference at byte " << at << ": \""
-                                       << made.substr(at, 20) << "\" instead of \"" << expected.substr(at, 20)
-                                       << "\"";
+  return ::testing::AssertionFailure()
+         << "lengths " << made.size() << " and " << expected.size() << ", first difference at byte " << at
+         << ": \"" << made.substr(at, 20) << "\" instead of \"" << expected.substr(at, 20) << "\"";
 }
 
 TEST_F(PlaceholderPasses, NewPlaceholdersFormWhereTheInsertedTextMeetsTheByteBefore) {

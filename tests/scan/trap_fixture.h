@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/clock.h"
-#include "platform/console/console.h"
 #include "platform/base/fault_seam.h"
+#include "platform/console/console.h"
 #include "scan/error_trap.h"
 
 class TrapFixture : public ::testing::Test {

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
+#include "platform/file_services.h"
 #include "platform/int21/address_space.h"
 #include "platform/int21/call_interrupt.h"
 #include "platform/int21/dos_view.h"
-#include "platform/file_services.h"
 
 namespace {
 

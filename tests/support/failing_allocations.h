@@ -4,10 +4,10 @@
 // std::bad_alloc. Nothing fails until a test asks.
 #pragma once
 
+#include <unistd.h>
 #include <cstddef>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 // From now on the first `count` allocations succeed and every later one
 // fails, until StopFailingAllocations.

@@ -58,7 +58,8 @@ ScopedTmpfs::~ScopedTmpfs() {
 
 bool ScopedTmpfs::MakeReadOnly() {
   if (!mounted_) return false;
-  if (mount(nullptr, directory_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
+  if (mount(nullptr, directory_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) !=
+      0) {
     error_ = ErrnoText("mount -o remount,ro");
     return false;
   }
@@ -74,7 +75,8 @@ ScopedExt4::ScopedExt4(const std::string& image, const std::string& directory, s
   const std::string quietly = " >/dev/null 2>&1";
   const std::string make = "truncate -s " + std::to_string(sizeBytes) + " '" + image +
                            "' && PATH=$PATH:/usr/sbin:/sbin mkfs.ext4 -q -F -b 1024 -m 0 -N 64 "
-                           "-O ^has_journal,^dir_index '" + image + "'" + quietly;
+                           "-O ^has_journal,^dir_index '" +
+                           image + "'" + quietly;
   if (std::system(make.c_str()) != 0) {
     error_ = "cannot make an ext4 image";
     return;
@@ -150,8 +152,7 @@ void GiveToUnprivilegedUser(const std::string& path) {
   }
 }
 
-PtyRun RunPruvoOnPtyAndSignal(const BinaryOptions& options, int signalNumber, SignalWay way,
-                              int linesFirst) {
+PtyRun RunPruvoOnPtyAndSignal(const BinaryOptions& options, int signalNumber, SignalWay way, int linesFirst) {
   PtyRun run;
   Pty pty = OpenPty();
   if (pty.master < 0) return run;

@@ -106,8 +106,7 @@ struct PtyRun {
 // in the middle of a scan whose output is larger than that buffer. Then
 // drains the terminal until the program has ended (killed after
 // `timeoutSeconds`).
-PtyRun RunPruvoOnPtyAndSignal(const BinaryOptions& options, int signalNumber, SignalWay way,
-                              int linesFirst);
+PtyRun RunPruvoOnPtyAndSignal(const BinaryOptions& options, int signalNumber, SignalWay way, int linesFirst);
 
 // True when the two settings agree in every flag, control character and
 // speed.

@@ -159,9 +159,9 @@ testing::AssertionResult LeavesExactly(const Census& after, const std::vector<Ex
       if (found == after.end() || std::find(present.begin(), present.end(), place) != present.end()) continue;
       // Elsewhere than its own place, only a copy of it counts as the file:
       // another entry there is judged on its own (and is then one created).
-      const bool itself = found->second.kind == file.kind &&
-                          std::find(file.contents.begin(), file.contents.end(), found->second.bytes) !=
-                              file.contents.end();
+      const bool itself =
+          found->second.kind == file.kind &&
+          std::find(file.contents.begin(), file.contents.end(), found->second.bytes) != file.contents.end();
       if (at == 0 || itself) present.push_back(place);
     }
     const std::string name = file.places.empty() ? "?" : Shown(file.places.front());
@@ -185,7 +185,8 @@ testing::AssertionResult LeavesExactly(const Census& after, const std::vector<Ex
     }
   }
   for (const auto& [path, entry] : after) {
-    if (claimed.count(path) == 0) problems.Add("created: " + std::string(KindName(entry.kind)) + " " + Shown(path));
+    if (claimed.count(path) == 0)
+      problems.Add("created: " + std::string(KindName(entry.kind)) + " " + Shown(path));
   }
   if (problems.count == 0) return testing::AssertionSuccess();
   return testing::AssertionFailure() << problems.count << " problem(s):" << problems.text.str();

@@ -60,7 +60,8 @@ ScopedPassThrough::ScopedPassThrough(const std::string& source, const std::strin
     const char* option = links == PassThroughLinks::Refused                   ? "--no-links"
                          : links == PassThroughLinks::KeptWithoutInodeNumbers ? "--no-inode-numbers"
                                                                               : "";
-    execl(kPython, kPython, script.c_str(), source.c_str(), mountpoint.c_str(), option, static_cast<char*>(nullptr));
+    execl(kPython, kPython, script.c_str(), source.c_str(), mountpoint.c_str(), option,
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   if (server_ < 0) {
@@ -85,8 +86,8 @@ ScopedPassThrough::ScopedPassThrough(const std::string& source, const std::strin
 
 ScopedPassThrough::~ScopedPassThrough() {
   if (mounted_) {
-    const std::string unmount = "fusermount3 -u '" + mountpoint_ + "' 2>/dev/null || fusermount -u '" +
-                                mountpoint_ + "' 2>/dev/null";
+    const std::string unmount =
+        "fusermount3 -u '" + mountpoint_ + "' 2>/dev/null || fusermount -u '" + mountpoint_ + "' 2>/dev/null";
     if (std::system(unmount.c_str()) != 0) umount2(mountpoint_.c_str(), MNT_DETACH);
   }
   if (server_ > 0) {

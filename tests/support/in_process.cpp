@@ -1,9 +1,9 @@
 #include "tests/support/in_process.h"
 
-#include "platform/console/console.h"
-#include "platform/int21/dos_view.h"
 #include "platform/base/environment.h"
+#include "platform/console/console.h"
 #include "platform/console/keyboard.h"
+#include "platform/int21/dos_view.h"
 #include "scan/program_run.h"
 
 std::string RunInProcess(const std::vector<std::string>& arguments, const std::string& input) {

@@ -67,8 +67,7 @@ pid_t ForkChild(const std::function<int()>& body) {
   int code = 99;
   try {
     code = body();
-  } catch (...) {
-  }
+  } catch (...) {}
   _exit(code);
 }
 

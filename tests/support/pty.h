@@ -35,7 +35,7 @@ pid_t ForkChildOnPty(const Pty& pty, ChildStream stream, const std::function<int
 struct ChildEnd {
   bool exited = false;  // ended by _exit/exit, with `code`
   int code = -1;
-  int signal = 0;       // the signal that killed it, if one did
+  int signal = 0;  // the signal that killed it, if one did
 };
 
 // How a child ended, from the status waitpid gave.

@@ -83,8 +83,8 @@ BinaryRun RunPruvoBinary(const BinaryOptions& options) {
   bool outputOpen = true;
   bool errorsOpen = true;
   while (outputOpen || errorsOpen) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       run.timedOut = true;
       kill(child, SIGKILL);

@@ -15,10 +15,10 @@ struct BinaryRun {
 
 struct BinaryOptions {
   std::vector<std::string> arguments;
-  std::string input;                                       // standard input bytes
+  std::string input;                                             // standard input bytes
   std::vector<std::pair<std::string, std::string>> environment;  // set in the child
-  std::vector<std::string> unset;                          // removed in the child
-  std::string workingDirectory;                            // empty: inherit
+  std::vector<std::string> unset;                                // removed in the child
+  std::string workingDirectory;                                  // empty: inherit
   std::vector<std::string> launcher;  // words run in front of the binary (setpriv ...)
   int timeoutSeconds = 30;
 };

@@ -10,7 +10,9 @@ namespace {
 constexpr DosFailure kRefusedByLock{kDosAccessDenied, kDosLockViolation};
 constexpr DosFailure kRefusedBySharing{kDosAccessDenied, kDosSharingViolation};
 
-constexpr ErrnoRow Row(int hostErrno, DosFailure failure) { return ErrnoRow{hostErrno, failure, failure, false}; }
+constexpr ErrnoRow Row(int hostErrno, DosFailure failure) {
+  return ErrnoRow{hostErrno, failure, failure, false};
+}
 
 // A missing entry is a missing file at the last part and a missing
 // directory on the way to it.
@@ -100,7 +102,7 @@ std::int16_t OpenNumber(DosFailure failure) {
       // Every access refused: the extended code tells a holder or a
       // write-protected disk from a plain refusal.
       return NamesAnotherHolder(failure) || failure.extended == kDosWriteProtected ? kErrPermissionDenied
-                                                                                 : kErrPathFileAccess;
+                                                                                   : kErrPathFileAccess;
     default:
       // Too many open files, and a sharing violation that the open reports
       // as its code rather than as the extended code, included.

@@ -69,8 +69,8 @@ enum class PathStep { OnTheWay, LastPart };
 struct ErrnoRow {
   int hostErrno;
   DosFailure failure;
-  DosFailure onTheWay;   // the same failure met on the way to the last part
-  bool endsWriteShort;   // a write stopped by it has only written less
+  DosFailure onTheWay;  // the same failure met on the way to the last part
+  bool endsWriteShort;  // a write stopped by it has only written less
 };
 
 // Every errno the table knows, in one array (for the test that walks it).

@@ -19,7 +19,8 @@ char FoldByte(char byte) { return UpperAsciiByte(byte); }
 constexpr std::array<bool, 256> kNameCharacters = [] {
   std::array<bool, 256> allowed{};
   for (int byte = 0; byte < 256; ++byte) {
-    allowed[static_cast<std::size_t>(byte)] = IsAsciiLetter(static_cast<char>(byte)) || (byte >= '0' && byte <= '9');
+    allowed[static_cast<std::size_t>(byte)] =
+        IsAsciiLetter(static_cast<char>(byte)) || (byte >= '0' && byte <= '9');
   }
   for (const char c : std::string_view("!#$%&'()-@^_`{}~")) allowed[static_cast<unsigned char>(c)] = true;
   return allowed;
@@ -56,7 +57,6 @@ constexpr std::array<NameByte, 256> kNameByteClasses = [] {
 bool IsDotPart(std::string_view part) { return part == "." || part == ".."; }
 
 bool HoldsWildcard(std::string_view part) { return part.find_first_of("*?") != std::string_view::npos; }
-
 
 // Calls `visit(part, isLast)` for each backslash-separated part of the path
 // after the drive and the root, without making a text of any of them.
@@ -141,8 +141,8 @@ bool ToPaddedName(std::string_view text, Side side, PaddedName& padded) {
     return true;
   }
   const std::size_t dot = text.find('.');
-  const std::string_view fields[2] = {text.substr(0, dot),
-                                      dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1)};
+  const std::string_view fields[2] = {
+      text.substr(0, dot), dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1)};
   const std::size_t starts[2] = {0, kBaseWidth};
   const std::size_t widths[2] = {kBaseWidth, kExtensionWidth};
   for (int index = 0; index < 2; ++index) {
@@ -203,10 +203,8 @@ bool BreaksNameRules(const Bytes& path, NameUse use) {
       continue;
     }
     switch (kind) {
-      case NameByte::Plain:
-        break;
-      case NameByte::Breaks:
-        return true;
+      case NameByte::Plain: break;
+      case NameByte::Breaks: return true;
       case NameByte::Backslash:
         if (partBreaks(at, false)) {
           return true;
@@ -215,12 +213,8 @@ bool BreaksNameRules(const Bytes& path, NameUse use) {
         dots = 0;
         wildcard = false;
         break;
-      case NameByte::Dot:
-        ++dots;
-        break;
-      case NameByte::Wildcard:
-        wildcard = true;
-        break;
+      case NameByte::Dot: ++dots; break;
+      case NameByte::Wildcard: wildcard = true; break;
     }
   }
   return partBreaks(path.size(), true);
@@ -339,7 +333,9 @@ Bytes AliasName(const AliasStem& stem, std::uint32_t n) {
   return alias;
 }
 
-bool WildcardMatch(const Bytes& pattern, const Bytes& dosName) { return WildcardMatch(PreparePattern(pattern), dosName); }
+bool WildcardMatch(const Bytes& pattern, const Bytes& dosName) {
+  return WildcardMatch(PreparePattern(pattern), dosName);
+}
 
 PreparedPattern PreparePattern(const Bytes& pattern) {
   PreparedPattern prepared;

@@ -21,8 +21,8 @@
 // kept as empty parts ("C:\PICS\" gives PICS and an empty part);
 // BreaksNameRules says what they mean.
 struct DosPath {
-  char drive = 0;         // 'A' to 'Z' (upper-cased), or 0 when none is named
-  bool rooted = false;    // a backslash follows the drive (or starts the path)
+  char drive = 0;       // 'A' to 'Z' (upper-cased), or 0 when none is named
+  bool rooted = false;  // a backslash follows the drive (or starts the path)
   std::vector<Bytes> parts;
 };
 

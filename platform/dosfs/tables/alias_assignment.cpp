@@ -18,7 +18,9 @@ namespace {
 // a counter per stem, naming 100,000 case pairs took 5,417 million of the
 // run's 6,194 million instructions; now 160 million of 978 (bench/PROFILE.md,
 // third round; held by bench/RESULTS.md, "case pairs").
-std::string_view KeyOf(const FamilyCounter& counter) { return std::string_view(counter.key, counter.keyLength); }
+std::string_view KeyOf(const FamilyCounter& counter) {
+  return std::string_view(counter.key, counter.keyLength);
+}
 
 FamilyCounter& SlotFor(FamilyCounters& counters, std::string_view key) {
   const std::size_t mask = counters.slots.size() - 1;
@@ -59,7 +61,9 @@ constexpr std::uint32_t kLastWithDigits[] = {9, 99, 999, 9999, 99999, 999999, kM
 
 void Name(DirTable& table, std::uint32_t id, std::string_view dosName) { NameEntry(table, id, dosName); }
 
-std::string_view HostName(const DirTable& table, std::uint32_t id) { return HostNameView(table, table.entries[id]); }
+std::string_view HostName(const DirTable& table, std::uint32_t id) {
+  return HostNameView(table, table.entries[id]);
+}
 
 // Short names stand as they are, in any order: of two that fold alike the
 // one first in byte order keeps the name, whichever came first, and the

@@ -14,8 +14,7 @@
 // (AliasStemOf, AliasName) with the smallest number that no entry of the
 // table holds or has held; a counter per family of aliases (the cut base,
 // the extension and the digit count that the aliases of several stems may
-// share), kept with the table (DirTable::aliasCounters), remembers where the last search for a free number ended. Naming n
-// entries so costs O(n) for the short names (no sort) and O(m log m) for
-// the m aliases, however many share a stem or a family; each number found
-// taken is passed over once.
+// share), kept with the table (DirTable::aliasCounters), remembers where the last search for a free number
+// ended. Naming n entries so costs O(n) for the short names (no sort) and O(m log m) for the m aliases,
+// however many share a stem or a family; each number found taken is passed over once.
 void AssignDosNames(DirTable& table, std::uint32_t firstNew);

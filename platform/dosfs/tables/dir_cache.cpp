@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/base/fault_seam.h"
-#include "platform/host/host_fs.h"
 #include "platform/dosfs/tables/table_building.h"
+#include "platform/host/host_fs.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dosfs/tables/dir_table.h"
 #include "platform/dosfs/names/dos_errors.h"
+#include "platform/dosfs/tables/dir_table.h"
 
 using TableId = std::uint32_t;
 

@@ -73,7 +73,9 @@ void RebuildIndexes(DirTable& table, std::size_t moreByDosName, std::size_t more
   }
 }
 
-bool HasRoom(const NameIndex& index, std::size_t more) { return (index.count + more) * 4 <= index.slots.size() * 3; }
+bool HasRoom(const NameIndex& index, std::size_t more) {
+  return (index.count + more) * 4 <= index.slots.size() * 3;
+}
 
 // The first entry with `dosName` in the order the index gives them; gone
 // ones count only with `includeGone`.
@@ -123,7 +125,8 @@ void IndexEntry(DirTable& table, std::uint32_t id) {
 void UnindexEntry(DirTable& table, std::uint32_t id) {
   DirEntry& entry = table.entries[id];
   IndexRemove(table.byDosName, FoldedNameHash(DosNameOf(entry)), id);
-  if (!HostNameIsDosName(table, entry)) IndexRemove(table.byHostName, FoldedNameHash(HostNameView(table, entry)), id);
+  if (!HostNameIsDosName(table, entry))
+    IndexRemove(table.byHostName, FoldedNameHash(HostNameView(table, entry)), id);
   entry.dosLength = 0;
   std::memset(entry.dosName, 0, kDosNameSize);
 }

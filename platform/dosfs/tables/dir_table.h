@@ -11,21 +11,21 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dosfs/tables/alias_counters.h"
 #include "platform/base/bytes.h"
-#include "platform/host/host_fs.h"
-#include "platform/dosfs/tables/name_index.h"
 #include "platform/base/name_pool.h"
+#include "platform/dosfs/tables/alias_counters.h"
+#include "platform/dosfs/tables/name_index.h"
+#include "platform/host/host_fs.h"
 
 inline constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
 inline constexpr std::size_t kDosNameSize = 12;
 
 struct DirEntry {
-  std::uint32_t name = 0;         // the host name's handle in DirTable::names
+  std::uint32_t name = 0;  // the host name's handle in DirTable::names
   std::uint16_t nameLength = 0;
-  std::uint8_t dosLength = 0;     // 0 until a DOS name is assigned
+  std::uint8_t dosLength = 0;  // 0 until a DOS name is assigned
   HostKind kind = HostKind::Unresolved;
-  bool hidden = false;            // the host name begins with a dot
+  bool hidden = false;  // the host name begins with a dot
   bool gone = false;
   char dosName[kDosNameSize] = {};  // upper case, NAME.EXT, no NUL
 };
@@ -33,8 +33,8 @@ struct DirEntry {
 struct DirTable {
   NamePool names;
   std::vector<DirEntry> entries;
-  NameIndex byDosName;   // every entry, gone ones included
-  NameIndex byHostName;  // the entries whose case-folded host name is not their DOS name
+  NameIndex byDosName;           // every entry, gone ones included
+  NameIndex byHostName;          // the entries whose case-folded host name is not their DOS name
   FamilyCounters aliasCounters;  // where the search for a free alias number stands
 };
 
@@ -92,10 +92,14 @@ std::uint32_t FindHostName(const DirTable& table, std::string_view hostName);
 void MarkGone(DirTable& table, std::uint32_t entry);
 
 // The entry's host name, ended by a NUL.
-inline const char* HostNameOf(const DirTable& table, const DirEntry& entry) { return NameAt(table.names, entry.name); }
+inline const char* HostNameOf(const DirTable& table, const DirEntry& entry) {
+  return NameAt(table.names, entry.name);
+}
 
 inline std::string_view HostNameView(const DirTable& table, const DirEntry& entry) {
   return std::string_view(NameAt(table.names, entry.name), entry.nameLength);
 }
 
-inline std::string_view DosNameOf(const DirEntry& entry) { return std::string_view(entry.dosName, entry.dosLength); }
+inline std::string_view DosNameOf(const DirEntry& entry) {
+  return std::string_view(entry.dosName, entry.dosLength);
+}

@@ -15,7 +15,9 @@ std::size_t Home(const NameIndex& index, std::uint32_t hash) {
   return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * index.slots.size()) >> 32);
 }
 
-std::size_t After(const NameIndex& index, std::size_t slot) { return slot + 1 == index.slots.size() ? 0 : slot + 1; }
+std::size_t After(const NameIndex& index, std::size_t slot) {
+  return slot + 1 == index.slots.size() ? 0 : slot + 1;
+}
 
 // The eight bytes of `word` with a to z made A to Z; bytes from 80h on stay
 // as they are.
@@ -52,7 +54,8 @@ std::uint32_t FoldedNameHash(std::string_view name) {
       std::memcpy(&word, at + left - 8, 8);
       word >>= 8 * (8 - left);
     } else {
-      for (std::size_t i = 0; i < left; ++i) word |= static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
+      for (std::size_t i = 0; i < left; ++i)
+        word |= static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
     }
     hash = (hash ^ FoldWord(word)) * 0xFF51AFD7ED558CCDull;
   }
