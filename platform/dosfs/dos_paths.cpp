@@ -157,6 +157,27 @@ std::uint32_t LookupInDirectory(TableId directory, const Bytes& part) {
 }
 
 DosFailure ResolveEntry(const Bytes& path, ResolvedPath& resolved, std::uint32_t& entry) {
+  // The file a search has just delivered, named after a directory text that
+  // was resolved before: that text kept the rules of names then (only paths
+  // that keep them are resolved and remembered), and a DOS name from a
+  // table keeps them too, so the rules are not walked again. The open and
+  // the move of every file of a scan come this way (the plain scan of
+  // bench/run.sh: about 170 instructions a file).
+  const std::size_t lastStart = LastPartStart(path);
+  if (IsPlainLastPart(path, lastStart)) {
+    if (const RecentDirectory* recent = FindRecent(path, lastStart)) {
+      const std::string_view part(path.data() + lastStart, path.size() - lastStart);
+      const std::uint32_t delivered = DeliveredEntryNamed(recent->directory, part);
+      if (delivered != kNoEntry && recent->absoluteLength + part.size() <= kLongestDosPath) {
+        resolved.drive = recent->drive;
+        resolved.directory = recent->directory;
+        resolved.lastPart.assign(part);
+        resolved.namesRoot = false;
+        entry = delivered;
+        return kDosSuccess;
+      }
+    }
+  }
   if (BreaksNameRules(path, NameUse::OpenOrRename)) return DosError(kDosInvalidName);
   return ResolveCheckedEntry(path, resolved, entry);
 }

@@ -337,6 +337,18 @@ bool WildcardMatch(const Bytes& pattern, const Bytes& dosName) {
   return WildcardMatch(PreparePattern(pattern), dosName);
 }
 
+namespace {
+
+// A ? matches the blank padding too: that is how "CA?" takes CA.
+bool MatchesPadded(const PaddedName& wanted, const PaddedName& name) {
+  for (std::size_t at = 0; at < wanted.size(); ++at) {
+    if (wanted[at] != '?' && wanted[at] != name[at]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 PreparedPattern PreparePattern(const Bytes& pattern) {
   PreparedPattern prepared;
   ToPaddedName(pattern, Side::Pattern, prepared.padded);
@@ -344,16 +356,27 @@ PreparedPattern PreparePattern(const Bytes& pattern) {
 }
 
 bool WildcardMatch(const PreparedPattern& prepared, std::string_view dosName) {
-  PaddedName name;
-  if (!ToPaddedName(dosName, Side::Name, name)) {
-    return false;
+  if (IsDotPart(dosName)) {
+    PaddedName name;
+    ToPaddedName(dosName, Side::Name, name);
+    return MatchesPadded(prepared.padded, name);
   }
-  // A ? matches the blank padding too: that is how "CA?" takes CA.
+  // Each field compared where it stands in the name, as ToPaddedName would
+  // lay it out (a search matches every name of a directory this way: the
+  // plain scan of bench/run.sh, about 200 instructions a file less than
+  // making the padded copy).
+  std::size_t dot = 0;
+  while (dot < dosName.size() && dosName[dot] != '.') ++dot;
+  const std::size_t extensionAt = dot < dosName.size() ? dot + 1 : dosName.size();
+  if (dot > kBaseWidth || dosName.size() - extensionAt > kExtensionWidth) return false;
   const PaddedName& wanted = prepared.padded;
-  for (std::size_t at = 0; at < wanted.size(); ++at) {
-    if (wanted[at] != '?' && wanted[at] != name[at]) {
-      return false;
-    }
+  for (std::size_t at = 0; at < kBaseWidth; ++at) {
+    const char byte = at < dot ? FoldByte(dosName[at]) : ' ';
+    if (wanted[at] != '?' && wanted[at] != byte) return false;
+  }
+  for (std::size_t at = 0; at < kExtensionWidth; ++at) {
+    const char byte = extensionAt + at < dosName.size() ? FoldByte(dosName[extensionAt + at]) : ' ';
+    if (wanted[kBaseWidth + at] != '?' && wanted[kBaseWidth + at] != byte) return false;
   }
   return true;
 }
