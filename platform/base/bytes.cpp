@@ -176,3 +176,26 @@ Bytes UnsignedDecimal(std::uint32_t value) {
     while (count > 0) out.push_back(digits[--count]);
   });
 }
+
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at, C1Controls c1) {
+  const auto byte = [&](std::size_t offset) { return static_cast<unsigned char>(text[at + offset]); };
+  const auto continuation = [&](std::size_t offset, unsigned char low, unsigned char high) {
+    return at + offset < text.size() && byte(offset) >= low && byte(offset) <= high;
+  };
+  const unsigned char lead = byte(0);
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    const unsigned char low = lead == 0xC2 && c1 == C1Controls::NotCharacters ? 0xA0 : 0x80;
+    return continuation(1, low, 0xBF) ? 2 : 0;
+  }
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+    return continuation(1, low, high) && continuation(2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+    return continuation(1, low, high) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}

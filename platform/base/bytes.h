@@ -71,3 +71,13 @@ constexpr bool IsAsciiLetter(char byte) {
 
 // `value` as decimal digits: no sign, no blanks, no leading zeros.
 Bytes UnsignedDecimal(std::uint32_t value);
+
+// Whether the C1 controls (U+0080 to U+009F, encoded C2 80 to C2 9F) count
+// as characters: a name takes them as any character, a terminal would obey
+// them.
+enum class C1Controls { Characters, NotCharacters };
+
+// The length of the well-formed UTF-8 sequence at `at` in `text`, or 0 when
+// the byte there begins none: overlong forms, surrogates, values past
+// 10FFFFh and sequences cut short by the end of the text begin none.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at, C1Controls c1);

@@ -286,51 +286,6 @@ void AppendUtf8(std::string& out, char16_t codePoint) {
 
 std::uint8_t ByteAt(const Bytes& text, std::size_t index) { return static_cast<std::uint8_t>(text[index]); }
 
-bool InRange(const Bytes& text, std::size_t index, std::uint8_t low, std::uint8_t high) {
-  return index < text.size() && ByteAt(text, index) >= low && ByteAt(text, index) <= high;
-}
-
-// The length of the well-formed UTF-8 sequence that starts at `index`, or 0
-// when there is none. The second byte's range excludes overlong forms,
-// surrogates and code points above U+10FFFF. C2 80 to C2 9F (U+0080 to
-// U+009F) count as none: many terminals act on C1 controls however they
-// arrive, so their bytes are shown as glyphs like any other control.
-std::size_t Utf8SequenceLength(const Bytes& text, std::size_t index) {
-  const std::uint8_t lead = ByteAt(text, index);
-  std::size_t length = 0;
-  std::uint8_t low = 0x80;
-  std::uint8_t high = 0xBF;
-  if (lead == 0xC2) {
-    length = 2;
-    low = 0xA0;
-  } else if (lead >= 0xC3 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead == 0xE0) {
-    length = 3;
-    low = 0xA0;
-  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-    length = 3;
-  } else if (lead == 0xED) {
-    length = 3;
-    high = 0x9F;
-  } else if (lead == 0xF0) {
-    length = 4;
-    low = 0x90;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    length = 4;
-  } else if (lead == 0xF4) {
-    length = 4;
-    high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (!InRange(text, index + 1, low, high)) return 0;
-  for (std::size_t next = index + 2; next < index + length; ++next) {
-    if (!InRange(text, next, 0x80, 0xBF)) return 0;
-  }
-  return length;
-}
-
 }  // namespace
 
 std::string TerminalRendering(const Bytes& text) {
@@ -344,7 +299,7 @@ std::string TerminalRendering(const Bytes& text) {
       ++index;
       continue;
     }
-    const std::size_t length = byte >= 0x80 ? Utf8SequenceLength(text, index) : 0;
+    const std::size_t length = byte >= 0x80 ? Utf8SequenceLength(text, index, C1Controls::NotCharacters) : 0;
     if (length > 0) {
       out.append(text, index, length);
       index += length;

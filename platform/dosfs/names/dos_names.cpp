@@ -80,31 +80,6 @@ void ForEachPart(std::string_view path, Visit visit) {
   }
 }
 
-// Length of a well-formed UTF-8 sequence at `at`, or 0 when the byte there
-// does not begin one (overlong forms, surrogates and values past 10FFFFh
-// included).
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t offset) { return static_cast<unsigned char>(text[at + offset]); };
-  const auto continuation = [&](std::size_t offset, unsigned char low, unsigned char high) {
-    return at + offset < text.size() && byte(offset) >= low && byte(offset) <= high;
-  };
-  const unsigned char lead = byte(0);
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    return continuation(1, 0x80, 0xBF) ? 2 : 0;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-    return continuation(1, low, high) && continuation(2, 0x80, 0xBF) ? 3 : 0;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-    return continuation(1, low, high) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
-  }
-  return 0;
-}
-
 // Appends the alias characters of `field` to `out`, up to `width` of them.
 void AppendAliasField(std::string_view field, std::size_t width, Bytes& out) {
   std::size_t at = 0;
@@ -115,7 +90,7 @@ void AppendAliasField(std::string_view field, std::size_t width, Bytes& out) {
       continue;
     }
     if (byte >= 0x80) {
-      at += std::max<std::size_t>(Utf8SequenceLength(field, at), 1);
+      at += std::max<std::size_t>(Utf8SequenceLength(field, at, C1Controls::Characters), 1);
       out.push_back('_');
       continue;
     }

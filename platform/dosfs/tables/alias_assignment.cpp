@@ -59,8 +59,6 @@ constexpr std::size_t kAliasBaseLimit = 7;
 constexpr std::uint32_t kFirstWithDigits[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 constexpr std::uint32_t kLastWithDigits[] = {9, 99, 999, 9999, 99999, 999999, kMaxAliasNumber};
 
-void Name(DirTable& table, std::uint32_t id, std::string_view dosName) { NameEntry(table, id, dosName); }
-
 std::string_view HostName(const DirTable& table, std::uint32_t id) {
   return HostNameView(table, table.entries[id]);
 }
@@ -80,11 +78,11 @@ void NameShortNames(DirTable& table, std::uint32_t firstNew, std::vector<std::ui
     const Bytes folded = FoldCase(hostName);
     const std::uint32_t holder = FindShownDosName(table, folded);
     if (holder == kNoEntry) {
-      Name(table, id, folded);
+      NameEntry(table, id, folded);
     } else if (holder >= firstNew && HostName(table, id) < HostName(table, holder)) {
       UnindexEntry(table, holder);
       aliased.push_back(holder);
-      Name(table, id, folded);
+      NameEntry(table, id, folded);
     } else {
       aliased.push_back(id);
     }
@@ -161,7 +159,7 @@ void NameAliases(DirTable& table, std::vector<std::uint32_t>& aliased) {
     // Every number taken: the largest one, taken or not, as AliasName
     // clamps a number past it.
     if (!named) alias = AliasName(stem, kMaxAliasNumber);
-    Name(table, id, alias);
+    NameEntry(table, id, alias);
   }
 }
 
