@@ -29,9 +29,8 @@ program_sources() {
 # The sources each target links: its own file and only what it needs.
 sources_of() {
   case $1 in
-    dos_names) echo platform/dosfs/names/dos_names.cpp platform/base/bytes.cpp platform/base/run_time_error.cpp platform/base/fault_seam.cpp ;;
-    console) echo platform/console/console.cpp platform/console/terminal_render.cpp platform/base/bytes.cpp \
-                  platform/base/run_time_error.cpp platform/base/fault_seam.cpp ;;
+    dos_names) find platform/base platform/dosfs/names -name "*.cpp" | sort ;;
+    console) find platform/base platform/host platform/console -name "*.cpp" | sort ;;
     find_record) ls doskit/*.cpp; find platform -name "*.cpp" | sort ;;
     dos_path) find platform -name "*.cpp" | sort ;;
     command_line | report_line) program_sources ;;
