@@ -9,6 +9,7 @@
 
 #include "tests/support/e2e.h"
 #include "tests/support/fault_pictures.h"
+#include "tests/support/file_watch.h"
 #include "tests/support/output_lines.h"
 
 namespace {
@@ -22,17 +23,10 @@ struct Seen {
 
 Seen Drain(int watchFd) {
   Seen seen;
-  alignas(inotify_event) char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(watchFd, buffer, sizeof buffer);
-    if (got <= 0) break;
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if ((event->mask & IN_CLOSE_WRITE) != 0) ++seen.closedAfterWriting;
-      if ((event->mask & IN_CLOSE_NOWRITE) != 0) ++seen.closedAfterReading;
-      if ((event->mask & IN_MODIFY) != 0) ++seen.modified;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
+  for (const FileEvent& event : TakeFileEvents(watchFd)) {
+    if ((event.mask & IN_CLOSE_WRITE) != 0) ++seen.closedAfterWriting;
+    if ((event.mask & IN_CLOSE_NOWRITE) != 0) ++seen.closedAfterReading;
+    if ((event.mask & IN_MODIFY) != 0) ++seen.modified;
   }
   return seen;
 }

@@ -14,6 +14,7 @@
 
 #include "tests/support/e2e.h"
 #include "tests/support/gif_bytes.h"
+#include "tests/support/live_run.h"
 #include "tests/support/output_lines.h"
 #include "tests/support/pty.h"
 
@@ -26,35 +27,6 @@ std::string PictureName(int serial) {
   char name[16];
   std::snprintf(name, sizeof name, "P%03d.GIF", serial);
   return name;
-}
-
-std::string ProcText(pid_t process, const char* name) {
-  std::ifstream file("/proc/" + std::to_string(process) + "/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// True once the process sits in read(2) on its standard input, as
-// /proc/<pid>/syscall shows it (the call's number, then its first argument).
-// Where that file is closed to us, a sleeping process after its last move
-// has to do.
-bool WaitUntilReadingStandardInput(pid_t process) {
-  const std::string reading = std::to_string(SYS_read) + " 0x0 ";
-  for (int attempt = 0; attempt < 10000; ++attempt) {
-    const std::string call = ProcText(process, "syscall");
-    if (call.rfind(reading, 0) == 0) return true;
-    if (call.empty()) {
-      const std::string stat = ProcText(process, "stat");
-      const std::size_t nameEnd = stat.rfind(')');
-      if (nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'S') {
-        return true;
-      }
-    }
-    timespec pause{0, 1000000L};
-    nanosleep(&pause, nullptr);
-  }
-  return false;
 }
 
 struct SignalCase {
@@ -98,7 +70,7 @@ TEST(SignalOutput, ARunStoppedWhileItsInputIsIdleKeepsTheRecordOfWhatItMoved) {
     close(input[0]);
 
     // The write end stays open: the pipe is idle, not at its end.
-    const bool waiting = WaitUntilReadingStandardInput(child);
+    const bool waiting = WaitUntilWaitingOnStandardInput(child, 10);
     std::string expected = BannerText();
     for (int serial = 0; serial < kInputBytes; ++serial) {
       expected += ReportLineText(PictureName(serial), "VGA");

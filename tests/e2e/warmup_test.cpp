@@ -20,7 +20,9 @@
 
 #include "tests/support/e2e.h"
 #include "tests/support/file_census.h"
+#include "tests/support/file_watch.h"
 #include "tests/support/gif_bytes.h"
+#include "tests/support/live_run.h"
 #include "tests/support/output_lines.h"
 
 namespace {
@@ -160,15 +162,6 @@ TEST(Warmup, OnOffAndAutoGiveTheSameOutputAndLeaveTheSameFiles) {
   }
 }
 
-// Whether the process is blocked reading its standard input.
-bool WaitsOnStandardInput(pid_t pid) {
-  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
-  std::string number;
-  std::string fd;
-  syscall >> number >> fd;
-  return number == "0" && fd == "0x0";  // read(0, ...)
-}
-
 struct Events {
   std::map<std::string, int> opened;
   std::map<std::string, int> closedUnwritten;
@@ -176,20 +169,10 @@ struct Events {
 };
 
 void ReadEvents(int watchFd, Events& events) {
-  alignas(inotify_event) char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(watchFd, buffer, sizeof buffer);
-    if (got <= 0) break;
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if ((event->mask & IN_ISDIR) == 0 && event->len > 0) {
-        const std::string name = event->name;
-        if ((event->mask & IN_OPEN) != 0) ++events.opened[name];
-        if ((event->mask & IN_CLOSE_NOWRITE) != 0) ++events.closedUnwritten[name];
-        if ((event->mask & (IN_MODIFY | IN_CLOSE_WRITE)) != 0) events.written.insert(name);
-      }
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
+  for (const FileEvent& event : TakeFileEvents(watchFd)) {
+    if ((event.mask & IN_OPEN) != 0) ++events.opened[event.name];
+    if ((event.mask & IN_CLOSE_NOWRITE) != 0) ++events.closedUnwritten[event.name];
+    if ((event.mask & (IN_MODIFY | IN_CLOSE_WRITE)) != 0) events.written.insert(event.name);
   }
 }
 
@@ -232,53 +215,34 @@ template <typename Settled>
 WatchedRun RunWatched(const TempDir& drive, const char* mode, const std::string& input, int seconds,
                       Settled settled) {
   WatchedRun result;
-  const int watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (watchFd < 0 || inotify_add_watch(watchFd, drive.path().c_str(), IN_OPEN | IN_CLOSE | IN_MODIFY) < 0) {
+  const int watchFd = StartFileWatch(drive.path(), IN_OPEN | IN_CLOSE | IN_MODIFY);
+  if (watchFd < 0) {
     ADD_FAILURE() << "no inotify watch";
     return result;
   }
   const TempDir outputDir;  // apart, so that the watch sees the drive's files alone
-  const std::string outputPath = outputDir.At("output");
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return result;
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(pipeFds[0], 0);
-    const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    BinaryOptions options;
-    options.environment = {{"PRUVO_DRIVES", "D=" + drive.path()}, {"PRUVO", "$M"}, {"PRUVO_WARMUP", mode}};
-    PrepareBinaryChild(options);
-    execl(PRUVO_BINARY, PRUVO_BINARY, "D:\\P*.GIF", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipeFds[0]);
-  EXPECT_EQ(write(pipeFds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  BinaryOptions options;
+  options.arguments = {"D:\\P*.GIF"};
+  options.environment = {{"PRUVO_DRIVES", "D=" + drive.path()}, {"PRUVO", "$M"}, {"PRUVO_WARMUP", mode}};
+  LiveRun run = StartLiveRun(options, outputDir.At("output"));
+  if (run.pid <= 0) return result;
+  EXPECT_EQ(write(run.input, input.data(), input.size()), static_cast<ssize_t>(input.size()));
   // First until the scan waits for more input, however slow the machine;
   // then until `settled`, for at most `seconds` more.
-  const auto startDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!WaitsOnStandardInput(child) && std::chrono::steady_clock::now() < startDeadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  WaitUntilWaitingOnStandardInput(run.pid, 30);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
     ReadEvents(watchFd, result.events);
     if (settled(result.events)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  result.waitedForInput = WaitsOnStandardInput(child);
-  close(pipeFds[1]);
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, 0), child);
+  result.waitedForInput = WaitsOnStandardInput(run.pid);
+  const LiveEnd end = FinishLiveRun(run);
   // The program's end waits for the looks under way, and the input was all
   // taken by then: what the watch saw now is all that happened.
   ReadEvents(watchFd, result.events);
-  result.exitedWithZero = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  std::ostringstream output;
-  output << std::ifstream(outputPath, std::ios::binary).rdbuf();
-  result.output = output.str();
+  result.exitedWithZero = WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
+  result.output = end.output;
   close(watchFd);
   return result;
 }
