@@ -6,10 +6,9 @@
 #include "scan/placeholder_line.h"
 #include "scan/program_state.h"
 
-namespace {
+namespace {}  // namespace
 
-// The replacement text of a pass, in `digits` when it is a number.
-std::string_view Replacement(int pass, char (&digits)[10]) {
+std::string_view PlaceholderText(int pass, char (&digits)[10]) {
   std::uint32_t value = 0;
   switch (pass) {
     case 0: return std::string_view(GifHeader.bytes, 6);
@@ -27,6 +26,8 @@ std::string_view Replacement(int pass, char (&digits)[10]) {
   return std::string_view(digits + start, sizeof digits - start);
 }
 
+namespace {
+
 // Only a Signature holding "$" can bring its own placeholder back for ever;
 // that pass searches on after the text it has just inserted instead.
 InsertedText HowInserted(int pass) {
@@ -40,5 +41,5 @@ InsertedText HowInserted(int pass) {
 void ReplacePlaceholder(int pass) {
   if (FileInHand.placeholderAt == 0) return;
   char digits[10];
-  ReplaceInLineEdit(Replacement(pass, digits), HowInserted(pass));
+  ReplaceInLineEdit(PlaceholderText(pass, digits), HowInserted(pass));
 }

@@ -4,6 +4,8 @@
 // times a file), whose unit then needs no room for the replacement's work.
 #pragma once
 
+#include <string_view>
+
 inline constexpr int kPlaceholderPassCount = 5;
 
 // Replaces the placeholder of pass `pass` (0 to 4: $V, $X, $Y, $C, $M) that
@@ -13,3 +15,6 @@ inline constexpr int kPlaceholderPassCount = 5;
 // has no room for the new line, error 14 is raised and the line stays as it
 // was. A Signature holding "$" is passed over by the search that follows.
 void ReplacePlaceholder(int pass);
+
+// The text that pass `pass` puts in, in `digits` when it is a number.
+std::string_view PlaceholderText(int pass, char (&digits)[10]);

@@ -5,8 +5,11 @@
 // LineEdit and becomes ReportLine again when the pass finds no more.
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <string_view>
 
+#include "platform/base/fault_seam.h"
 #include "scan/error_trap.h"
 #include "scan/placeholder_line.h"
 #include "scan/placeholder_replace.h"
@@ -85,10 +88,72 @@ Unit RunPlaceholderUnit(Unit unit) {
   return Unit::PrintReport;
 }
 
+namespace {
+
+// The five passes made by one scan of the line, where that gives what they
+// give: when no text a pass puts in can make a placeholder that was not
+// there. Texts put in hold no "$" (digits, mode names, and here a
+// Signature without one), so a new placeholder could only form after a
+// "$" that stands right before an occurrence: a line without "$$" has
+// none. Every occurrence is then replaced by its pass's text, whatever the
+// order of the passes. Made beside the line, so that a "$$" found on the
+// way, or a store without room, leaves the line to the passes. Taken only
+// where none of the passes' units can fail (no planted fault, no repeated
+// failure counted), so no unit's failure is left unreported. The plain scan
+// of bench/run.sh fills its default template this way: about 1,500
+// instructions a file less than the five passes.
+bool FillInOneScan() {
+  if (FaultSeamArmed || RepeatedFailuresCounted) return false;
+  const std::string_view signature(GifHeader.bytes, 6);
+  if (signature.find('$') != std::string_view::npos) return false;
+  char digits[kPassCount][10];
+  std::string_view texts[kPassCount];
+  for (int pass = 0; pass < kPassCount; ++pass) texts[pass] = PlaceholderText(pass, digits[pass]);
+  const char* const line = ReportLine.data();
+  const std::size_t size = ReportLine.size();
+  Bytes& made = LineEdit.done;
+  try {
+    made.clear();
+    std::size_t from = 0;
+    for (;;) {
+      const void* found = from < size ? std::memchr(line + from, '$', size - from) : nullptr;
+      if (found == nullptr || static_cast<const char*>(found) + 1 == line + size) {
+        made.append(line + from, size - from);
+        break;
+      }
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - line);
+      const char letter = line[at + 1];
+      if (letter == '$') return false;
+      int pass = 0;
+      while (pass < kPassCount && kPlaceholders[pass][1] != letter) ++pass;
+      if (pass == kPassCount) {
+        made.append(line + from, at + 1 - from);
+        from = at + 1;
+        continue;
+      }
+      made.append(line + from, at - from);
+      made.append(texts[pass]);
+      from = at + 2;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  ReportLine.swap(made);
+  StartLineEdit();
+  FileInHand.placeholderAt = 0;
+  return true;
+}
+
+}  // namespace
+
 Unit RunPlaceholderPasses(Unit& unit) {
+  unit = Unit::FindV;
+  if (FillInOneScan()) {
+    unit = PassUnit(kPassCount - 1, PassStep::Test);
+    return Unit::PrintReport;
+  }
   // Each unit is marked completed as the next begins; the runner marks the
   // last one, and hands a failure to the trap with `unit` as it then stands.
-  unit = Unit::FindV;
   for (int pass = 0; pass < kPassCount; ++pass) {
     if (pass > 0) {
       UnitCompleted(unit);

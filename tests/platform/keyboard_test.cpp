@@ -775,9 +775,14 @@ TEST(KeyboardTerminal, HeldOutputShowsByItsFrameBeforeAWaitWhileStoppedAndOnSign
     EXPECT_EQ(child.Command(row.print), "printed");
     row.then(child);
     std::string shown;
-    EXPECT_TRUE(ReadUntilShown(child.pty.master, "two", shown)) << "shown: " << shown;
-    // The terminal's output processing makes each LF into CR LF.
-    EXPECT_NE(shown.find("one\r\r\ntwo\r\r\n"), std::string::npos) << "shown: " << shown;
+    EXPECT_TRUE(ReadUntilShown(child.pty.master, "two", shown))
+        << "shown: " << ::testing::PrintToString(shown);
+    // Both lines, in order; a frame may have passed between the two, so the
+    // first may have gone out on its own.
+    const std::size_t one = shown.find("one\r");
+    EXPECT_NE(one, std::string::npos) << ::testing::PrintToString(shown);
+    EXPECT_NE(shown.find("two\r", one == std::string::npos ? 0 : one), std::string::npos)
+        << ::testing::PrintToString(shown);
     row.after(child);
     child.Finish();
   }

@@ -108,6 +108,13 @@ TEST_F(PlaceholderPasses, GiveWhatTheRuleGivesOnRandomLines) {
     // must give the rule's result.
     std::string line(round % 10 == 0 ? 1000 + random() % 100 : random() % 40, ' ');
     for (char& byte : line) byte = alphabet[random() % alphabet.size()];
+    // Lines with no "$$", where no placeholder can form anew, are filled in
+    // by one scan: as many of them as of the others.
+    if (round % 2 == 1) {
+      for (std::size_t at = 1; at < line.size(); ++at) {
+        if (line[at] == '$' && line[at - 1] == '$') line[at] = "VXYCMa"[random() % 6];
+      }
+    }
     Picture picture{std::string(6, ' '), numbers[random() % 4], numbers[random() % 4],
                     static_cast<std::int16_t>(2 << (random() % 8)), modes[random() % 4]};
     for (char& byte : picture.signature) byte = signatureBytes[random() % signatureBytes.size()];
