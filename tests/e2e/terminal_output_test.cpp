@@ -2,7 +2,6 @@
 // of the same scan redirected, each shown as the console renders it for a
 // terminal, however the output was split into writes.
 #include <gtest/gtest.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,10 +55,7 @@ TEST(TerminalOutput, TheTerminalGetsTheRedirectedLinesRendered) {
   Pty pty = OpenPty();
   ASSERT_GE(pty.master, 0);
   // Raw, so that the master shows exactly the bytes the program wrote.
-  termios mode{};
-  ASSERT_EQ(tcgetattr(pty.slave, &mode), 0);
-  cfmakeraw(&mode);
-  ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &mode), 0);
+  ASSERT_TRUE(MakeSlaveRaw(pty));
   BinaryOptions options;
   options.environment = environment;
   options.environment.emplace_back("PRUVO_DRIVES", "D=" + drive.path());

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -334,10 +333,7 @@ TEST(ConsoleTerminal, SendsOnlyItsOwnSequences) {
   Pty pty = OpenPty();
   ASSERT_GE(pty.master, 0);
   // Raw on the slave, so the master shows exactly the bytes the console wrote.
-  termios mode{};
-  ASSERT_EQ(tcgetattr(pty.slave, &mode), 0);
-  cfmakeraw(&mode);
-  ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &mode), 0);
+  ASSERT_TRUE(MakeSlaveRaw(pty));
   const pid_t pid = ForkChildOnPty(pty, ChildStream::Output, [] {
     ConsoleStart();
     if (!ConsoleIsTerminal()) return 2;
@@ -378,10 +374,7 @@ TEST(ConsoleTerminal, LongOutputArrivesWholeAndRenderedAsItsLinesAre) {
   constexpr int kRounds = 2000;
   Pty pty = OpenPty();
   ASSERT_GE(pty.master, 0);
-  termios mode{};
-  ASSERT_EQ(tcgetattr(pty.slave, &mode), 0);
-  cfmakeraw(&mode);
-  ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &mode), 0);
+  ASSERT_TRUE(MakeSlaveRaw(pty));
   const pid_t pid = ForkChildOnPty(pty, ChildStream::Output, [&] {
     ConsoleStart();
     if (!ConsoleIsTerminal()) return 2;

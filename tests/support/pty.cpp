@@ -129,6 +129,13 @@ bool WaitForQueuedInput(int slave, int count) {
   return false;
 }
 
+bool MakeSlaveRaw(const Pty& pty) {
+  termios mode{};
+  if (tcgetattr(pty.slave, &mode) != 0) return false;
+  cfmakeraw(&mode);
+  return tcsetattr(pty.slave, TCSANOW, &mode) == 0;
+}
+
 std::string TakeQueuedInput(int slave) {
   termios mode{};
   tcgetattr(slave, &mode);

@@ -22,6 +22,11 @@ Pty OpenPty();
 
 void ClosePty(Pty& pty);
 
+// Makes the slave raw (no line discipline, no output processing), so that
+// the master shows exactly the bytes written to the slave; false when the
+// terminal refuses.
+bool MakeSlaveRaw(const Pty& pty);
+
 // Forks; the child runs `body` and ends with its result (_exit, so nothing
 // of the test process runs in it), or with 99 when it throws.
 pid_t ForkChild(const std::function<int()>& body);
