@@ -9,13 +9,6 @@ namespace {
 
 constexpr std::size_t kPlaceholderLength = 2;
 
-// Lines up to this long are edited where they stand: a replacement moves
-// the rest of the line, which for a line this short costs less than keeping
-// the line in pieces (the plain scan of bench/run.sh, about 1,500
-// instructions a file). Longer lines are kept in pieces, so that however
-// many placeholders they hold, a pass costs time linear in their length.
-constexpr std::size_t kEditedInPlace = 1024;
-
 // Room for `size` bytes in `text`, at least doubling it when it grows, so
 // that a line growing by one replacement after another is copied O(1) times
 // a byte.
@@ -51,8 +44,6 @@ void SettlePending() {
 }  // namespace
 
 void StartLineEdit() {
-  LineEdit.inPlace = ReportLine.size() <= kEditedInPlace;
-  LineEdit.searchFrom = 0;
   LineEdit.done.clear();
   LineEdit.pending.clear();
   LineEdit.restFrom = 0;
@@ -62,11 +53,6 @@ void StartLineEdit() {
 }
 
 int FindInLineEdit(std::string_view placeholder) {
-  if (LineEdit.inPlace) {
-    const std::size_t at = FindInRest(placeholder, LineEdit.searchFrom);
-    LineEdit.foundAt = at;
-    return at == Bytes::npos ? 0 : static_cast<int>(at + 1);
-  }
   LineEdit.placeholder = placeholder[1];
   Bytes& done = LineEdit.done;
   if (!LineEdit.pending.empty()) {
@@ -85,26 +71,6 @@ int FindInLineEdit(std::string_view placeholder) {
 }
 
 void ReplaceInLineEdit(std::string_view replacement, InsertedText inserted) {
-  if (LineEdit.inPlace) {
-    const std::size_t at = LineEdit.foundAt;
-    const std::size_t newSize = ReportLine.size() - kPlaceholderLength + replacement.size();
-    ReserveTextStore(newSize);
-    MakeRoom(ReportLine, newSize);
-    // The rest of the line moved by hand: the room is there, so nothing
-    // below can fail or reallocate.
-    const std::size_t oldSize = ReportLine.size();
-    if (newSize > oldSize) ReportLine.resize(newSize);
-    char* const line = ReportLine.data();
-    std::memmove(line + at + replacement.size(), line + at + kPlaceholderLength,
-                 oldSize - at - kPlaceholderLength);
-    std::memcpy(line + at, replacement.data(), replacement.size());
-    if (newSize < oldSize) ReportLine.resize(newSize);
-    // A new occurrence can begin no earlier than the byte before the text
-    // inserted; after a text passed over, only past it.
-    LineEdit.searchFrom =
-        inserted == InsertedText::PassedOver ? at + replacement.size() : (at > 0 ? at - 1 : 0);
-    return;
-  }
   Bytes& done = LineEdit.done;
   Bytes& pending = LineEdit.pending;
   const std::size_t restFrom = LineEdit.restFrom;
@@ -152,7 +118,7 @@ void ReplaceInLineEdit(std::string_view replacement, InsertedText inserted) {
 }
 
 void FinishLineEdit() {
-  if (LineEdit.inPlace || !LineEdit.edited) return;
+  if (!LineEdit.edited) return;
   if (!LineEdit.pending.empty()) SettlePending();
   Bytes& done = LineEdit.done;
   done.append(ReportLine.data() + LineEdit.restFrom, ReportLine.size() - LineEdit.restFrom);

@@ -52,15 +52,12 @@ struct FileInHandState {
 };
 extern FileInHandState FileInHand;
 
-// ReportLine while a placeholder pass works through it. A short line is
-// edited where it stands; a long one is rebuilt once at the pass's end
-// instead of around each replacement (scan/placeholder_line.h), and stands
-// for: `done`, then `pending` read from its last byte to
+// ReportLine while a placeholder pass works through it, rebuilt once at the
+// pass's end instead of around each replacement (scan/placeholder_line.h).
+// The line stands for: `done`, then `pending` read from its last byte to
 // its first, then ReportLine from `restFrom` on. Nothing in `done` holds the
 // pass's placeholder, but for its last byte with the first pending one.
 struct ReportLineEdit {
-  bool inPlace;  // a short line: edited in ReportLine itself, searched on from `searchFrom`
-  std::size_t searchFrom;
   Bytes done;
   Bytes pending;         // inserted text not yet settled, first byte last
   std::size_t restFrom;  // where the rest of ReportLine begins

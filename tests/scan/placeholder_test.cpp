@@ -104,8 +104,7 @@ TEST_F(PlaceholderPasses, GiveWhatTheRuleGivesOnRandomLines) {
   const char* const modes[] = {"EGA", "VGA", "MCGA", "SVGA"};
   const std::uint16_t numbers[] = {0, 7, 200, 65535};
   for (int round = 0; round < 3000; ++round) {
-    // Short lines are edited where they stand, long ones in pieces: both
-    // must give the rule's result.
+    // Short lines and long ones must give the rule's result.
     std::string line(round % 10 == 0 ? 1000 + random() % 100 : random() % 40, ' ');
     for (char& byte : line) byte = alphabet[random() % alphabet.size()];
     // Lines with no "$$", where no placeholder can form anew, are filled in
@@ -138,7 +137,7 @@ TEST_F(PlaceholderPasses, FillInHugeTemplates) {
 }
 
 TEST_F(PlaceholderPasses, AReplacementThatFailsOnceIsMadeAgainAndTheLineComesOutWhole) {
-  for (const std::size_t lead : {0, 1100}) {  // a short line, and one kept in pieces
+  for (const std::size_t lead : {0, 1100}) {  // a short line, and a long one
     SCOPED_TRACE(lead);
     ClearFaults();
     const std::size_t printed = ConsoleCaptured().size();
