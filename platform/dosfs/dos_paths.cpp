@@ -96,6 +96,26 @@ bool IsPlainLastPart(const Bytes& path, std::size_t start) {
   return path.compare(start, length, ".") != 0 && path.compare(start, length, "..") != 0;
 }
 
+// The recent directory that the text of `path` before its last part names,
+// when that last part is a plain one; `lastStart` receives where it begins.
+const RecentDirectory* RecentDirectoryOf(const Bytes& path, std::size_t& lastStart) {
+  lastStart = LastPartStart(path);
+  return IsPlainLastPart(path, lastStart) ? FindRecent(path, lastStart) : nullptr;
+}
+
+// Whether the absolute path keeps DOS's longest length under `recent`.
+bool FitsUnder(const RecentDirectory& recent, const Bytes& path, std::size_t lastStart) {
+  return recent.absoluteLength + (path.size() - lastStart) <= kLongestDosPath;
+}
+
+void ResolveUnder(const RecentDirectory& recent, const Bytes& path, std::size_t lastStart,
+                  ResolvedPath& resolved) {
+  resolved.drive = recent.drive;
+  resolved.directory = recent.directory;
+  resolved.lastPart.assign(path, lastStart);
+  resolved.namesRoot = false;
+}
+
 const std::vector<Bytes>& CurrentDirectoryOf(char drive) {
   std::optional<std::vector<Bytes>>& slot = currentDirectories[static_cast<std::size_t>(drive - 'A')];
   if (!slot) slot = WorkOutCurrentDirectory(drive);
@@ -110,17 +130,13 @@ DosFailure ResolveDirectory(const Bytes& path, NameUse use, ResolvedPath& resolv
 }
 
 DosFailure ResolveCheckedDirectory(const Bytes& path, ResolvedPath& resolved) {
-  const std::size_t lastStart = LastPartStart(path);
-  const bool plain = IsPlainLastPart(path, lastStart);
-  if (const RecentDirectory* recent = plain ? FindRecent(path, lastStart) : nullptr) {
-    if (recent->absoluteLength + (path.size() - lastStart) > kLongestDosPath)
-      return DosError(kDosInvalidName);
-    resolved.drive = recent->drive;
-    resolved.directory = recent->directory;
-    resolved.lastPart.assign(path, lastStart);
-    resolved.namesRoot = false;
+  std::size_t lastStart = 0;
+  if (const RecentDirectory* recent = RecentDirectoryOf(path, lastStart)) {
+    if (!FitsUnder(*recent, path, lastStart)) return DosError(kDosInvalidName);
+    ResolveUnder(*recent, path, lastStart, resolved);
     return kDosSuccess;
   }
+  const bool plain = IsPlainLastPart(path, lastStart);
   const DosPath parsed = ParseDosPath(path);
   resolved.drive = parsed.drive != 0 ? parsed.drive : kDefaultDrive;
   if (!DriveExists(resolved.drive)) return DosError(kDosInvalidDrive);
@@ -163,19 +179,14 @@ DosFailure ResolveEntry(const Bytes& path, ResolvedPath& resolved, std::uint32_t
   // table keeps them too, so the rules are not walked again. The open and
   // the move of every file of a scan come this way (the plain scan of
   // bench/run.sh: about 170 instructions a file).
-  const std::size_t lastStart = LastPartStart(path);
-  if (IsPlainLastPart(path, lastStart)) {
-    if (const RecentDirectory* recent = FindRecent(path, lastStart)) {
-      const std::string_view part(path.data() + lastStart, path.size() - lastStart);
-      const std::uint32_t delivered = DeliveredEntryNamed(recent->directory, part);
-      if (delivered != kNoEntry && recent->absoluteLength + part.size() <= kLongestDosPath) {
-        resolved.drive = recent->drive;
-        resolved.directory = recent->directory;
-        resolved.lastPart.assign(part);
-        resolved.namesRoot = false;
-        entry = delivered;
-        return kDosSuccess;
-      }
+  std::size_t lastStart = 0;
+  if (const RecentDirectory* recent = RecentDirectoryOf(path, lastStart)) {
+    const std::string_view part(path.data() + lastStart, path.size() - lastStart);
+    const std::uint32_t delivered = DeliveredEntryNamed(recent->directory, part);
+    if (delivered != kNoEntry && FitsUnder(*recent, path, lastStart)) {
+      ResolveUnder(*recent, path, lastStart, resolved);
+      entry = delivered;
+      return kDosSuccess;
     }
   }
   if (BreaksNameRules(path, NameUse::OpenOrRename)) return DosError(kDosInvalidName);
