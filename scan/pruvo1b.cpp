@@ -3,6 +3,7 @@
 #include "scan/error_trap.h"
 #include "scan/program_state.h"
 #include "scan/unit_steps.h"
+#include "scan/unit_stretch.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ Unit RunUnit(Unit& running) {
 
 }  // namespace
 
-void RunUnits(Unit first, Unit stop) {
+void RunUnitStretch(Unit first, Unit stop) {
   Unit unit = first;
   while (unit < stop) {
     Unit running = unit;
@@ -40,5 +41,5 @@ void RunUnits(Unit first, Unit stop) {
 
 void Pruvo1b() {
   ResetProgramState();
-  RunUnits(Unit::InstallTrap, Unit::ParamFindKey);
+  RunUnitStretch(Unit::InstallTrap, Unit::ParamFindKey);
 }

@@ -3,22 +3,11 @@
 #include <sys/time.h>
 
 #include <ctime>
-#include <optional>
 
 #include "platform/base/fault_seam.h"
 #include "platform/base/run_time_error.h"
 
-namespace {
-
-std::optional<DosDate> fixedDate;
-std::optional<DosTime> fixedTime;
-
-struct LocalNow {
-  LocalCalendar calendar;
-  long microseconds;
-};
-
-LocalNow ReadHostClock() {
+LocalNow HostLocalNow() {
   timeval now{};
   gettimeofday(&now, nullptr);
   LocalNow local{};
@@ -27,7 +16,7 @@ LocalNow ReadHostClock() {
   return local;
 }
 
-}  // namespace
+LocalNow (*ClockSource)() = HostLocalNow;
 
 bool LocalCalendarOf(std::int64_t seconds, LocalCalendar& calendar) {
   const auto moment = static_cast<time_t>(seconds);
@@ -47,28 +36,16 @@ DosDate GetDate() {
   // A planted clock fault stands for the store running out while the
   // caller makes its date text.
   if (FaultPlanted(FaultPoint::Clock)) RaiseError(kErrOutOfStringSpace);
-  if (fixedDate) return *fixedDate;
-  const LocalNow now = ReadHostClock();
+  const LocalNow now = ClockSource();
   return DosDate{static_cast<std::int16_t>(now.calendar.year), static_cast<std::int16_t>(now.calendar.month),
                  static_cast<std::int16_t>(now.calendar.day)};
 }
 
 DosTime GetTime() {
   if (FaultPlanted(FaultPoint::Clock)) RaiseError(kErrOutOfStringSpace);
-  if (fixedTime) return *fixedTime;
-  const LocalNow now = ReadHostClock();
+  const LocalNow now = ClockSource();
   // A leap second shows as 59, as DOS has no 60.
   const int second = now.calendar.second > 59 ? 59 : now.calendar.second;
   return DosTime{static_cast<std::int16_t>(now.calendar.hour), static_cast<std::int16_t>(now.calendar.minute),
                  static_cast<std::int16_t>(second), static_cast<std::int16_t>(now.microseconds / 10000)};
-}
-
-void SetClock(const DosDate& date, const DosTime& time) {
-  fixedDate = date;
-  fixedTime = time;
-}
-
-void ClearClock() {
-  fixedDate.reset();
-  fixedTime.reset();
 }

@@ -34,7 +34,16 @@ bool LocalCalendarOf(std::int64_t seconds, LocalCalendar& calendar);
 DosDate GetDate();
 DosTime GetTime();
 
-// For tests: every later GetDate and GetTime answers these values, until
-// ClearClock.
-void SetClock(const DosDate& date, const DosTime& time);
-void ClearClock();
+// Where GetDate and GetTime read the time. The program reads the host's
+// clock; only the clock's testing library (clock_testing.h), which the
+// program does not link, puts another source in its place.
+struct LocalNow {
+  LocalCalendar calendar;
+  long microseconds;
+};
+
+// The host's clock, now.
+LocalNow HostLocalNow();
+
+// The source in use; HostLocalNow in the program.
+extern LocalNow (*ClockSource)();

@@ -54,14 +54,6 @@ bool EntryValue(std::string_view entry, const Bytes& name, Bytes& value) {
 
 }  // namespace
 
-Bytes EnvironmentLookup(const std::vector<Bytes>& entries, const Bytes& name) {
-  Bytes value;
-  for (const Bytes& entry : entries) {
-    if (EntryValue(entry, name, value)) return value;
-  }
-  return Bytes();
-}
-
 Bytes EnvironmentValue(const Bytes& name) {
   Bytes value;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {

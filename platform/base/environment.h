@@ -1,8 +1,6 @@
 // The process's command tail and environment, as the program reads them.
 #pragma once
 
-#include <vector>
-
 #include "platform/base/bytes.h"
 
 // Rebuilds the DOS command tail from the program's arguments (argv[1] on),
@@ -26,6 +24,3 @@ const Bytes& TypedCommandTail();
 // The value of the first environment entry that begins with `name` followed
 // by "=", byte for byte; empty when there is none.
 Bytes EnvironmentValue(const Bytes& name);
-
-// The same rule over a given list of entries.
-Bytes EnvironmentLookup(const std::vector<Bytes>& entries, const Bytes& name);

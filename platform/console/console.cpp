@@ -13,7 +13,9 @@
 #include <cstring>
 
 #include "platform/base/run_time_error.h"
+#include "platform/console/console_state.h"
 #include "platform/console/terminal_render.h"
+#include "platform/host/host_calls.h"
 #include "platform/host/host_fs.h"
 
 namespace {
@@ -32,14 +34,7 @@ constexpr std::int64_t kFrameNs = 1000000000 / 60;
 
 const char kLineEnd[] = "\r\n";
 
-struct ConsoleState {
-  ConsoleSink sink = ConsoleSink::StandardOutput;
-  bool terminal = false;
-  int column = 1;
-  std::string captured;  // everything written under ConsoleSink::Capture
-};
-
-ConsoleState console;
+ConsoleState& console = ConsoleModel;
 
 // The bytes for standard output not written yet. The handler of an ending
 // signal writes them (ConsoleWriteHeld), so they live in a fixed array and
@@ -82,8 +77,8 @@ enum class SignalStop { Yes, No };
 
 void WriteHeld(SignalStop stopForSignal) {
   while (held.written < held.length && held.lost == 0) {
-    const ssize_t count =
-        write(STDOUT_FILENO, held.bytes + held.written, static_cast<std::size_t>(held.length - held.written));
+    const ssize_t count = HostCallTable.write(STDOUT_FILENO, held.bytes + held.written,
+                                              static_cast<std::size_t>(held.length - held.written));
     if (count > 0) {
       held.written = held.written + static_cast<sig_atomic_t>(count);
     } else if (count < 0 && errno == EINTR) {
@@ -113,13 +108,7 @@ void Hold(const char* data, std::size_t size) {
   }
 }
 
-void Emit(const char* data, std::size_t size) {
-  if (console.sink == ConsoleSink::Capture) {
-    console.captured.append(data, size);
-    return;
-  }
-  Hold(data, size);
-}
+void Emit(const char* data, std::size_t size) { Hold(data, size); }
 
 void Emit(const std::string& bytes) { Emit(bytes.data(), bytes.size()); }
 
@@ -229,19 +218,18 @@ std::size_t RoomOnLine() { return static_cast<std::size_t>(kScreenWidth + 1 - co
 
 }  // namespace
 
-void ConsoleStart(ConsoleSink sink) {
+ConsoleState ConsoleModel;
+
+void ConsoleStart() {
   ConsoleFlush();
   console = ConsoleState{};
   lastWriteNs = 0;
   held.lost = 0;
-  console.sink = sink;
-  if (sink == ConsoleSink::StandardOutput) {
-    console.terminal = isatty(STDOUT_FILENO) == 1;
-    frameTimer.ours = false;
-    if (console.terminal) StartFrameTimer();
-    // A reader that goes away (a pager quit early) must not kill the scan.
-    signal(SIGPIPE, SIG_IGN);
-  }
+  console.terminal = HostCallTable.isatty(STDOUT_FILENO) == 1;
+  frameTimer.ours = false;
+  if (console.terminal) StartFrameTimer();
+  // A reader that goes away (a pager quit early) must not kill the scan.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 void ConsoleResetWindow() {
@@ -296,9 +284,7 @@ void ConsolePrintIntegerLine(std::int16_t value) {
   ConsoleNewLine();
 }
 
-int ConsoleColumn() { return console.column; }
-
-bool ConsoleIsTerminal() { return console.sink == ConsoleSink::StandardOutput && console.terminal; }
+bool ConsoleIsTerminal() { return console.terminal; }
 
 void ConsoleFlush() {
   if (held.length == 0) return;
@@ -341,8 +327,6 @@ void ConsoleWriteHeldBeforeStop() {
   // continues.
   WriteHeldUnlessWriting();
 }
-
-const std::string& ConsoleCaptured() { return console.captured; }
 
 void OpenStandardStreams() {
   // Where not even /dev/null can be opened, a scan could write its report

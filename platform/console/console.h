@@ -34,9 +34,6 @@
 inline constexpr int kScreenWidth = 80;
 inline constexpr int kScreenHeight = 25;
 
-// Where the console writes. Normally standard output; tests capture it.
-enum class ConsoleSink { StandardOutput, Capture };
-
 // Opens each of the standard descriptors 0, 1 and 2 that is closed on
 // /dev/null, before anything else is opened: otherwise the first file the
 // program opened would take the number of a standard stream, and the
@@ -44,9 +41,9 @@ enum class ConsoleSink { StandardOutput, Capture };
 // where not even /dev/null can be opened, the program ends there, exit code 0.
 void OpenStandardStreams();
 
-// Sets up the console for standard output (terminal or not), or for capture
-// into a text that ConsoleCaptured returns; the cursor goes to column 1.
-void ConsoleStart(ConsoleSink sink = ConsoleSink::StandardOutput);
+// Sets up the console for standard output (terminal or not); the cursor goes
+// to column 1.
+void ConsoleStart();
 
 // Resets the text window to the whole screen; the cursor goes to column 1.
 void ConsoleResetWindow();
@@ -71,10 +68,7 @@ void ConsoleNewLine();
 // blank or "-", the digits, one blank), then a line end.
 void ConsolePrintIntegerLine(std::int16_t value);
 
-// The cursor column, 1 to 81.
-int ConsoleColumn();
-
-// True when standard output is a terminal (and not captured).
+// True when standard output is a terminal.
 bool ConsoleIsTerminal();
 
 // Writes whatever is buffered.
@@ -99,7 +93,3 @@ void ConsoleWriteHeld();
 // bytes now (a terminal stopped by Ctrl-S, a full pipe). An ending signal that comes during
 // this write waits for it, as during ConsoleFlush's.
 void ConsoleWriteHeldBeforeStop();
-
-// Everything written so far under ConsoleSink::Capture, as it would reach a
-// redirected standard output.
-const std::string& ConsoleCaptured();

@@ -8,6 +8,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/terminal_render.h"
+#include "platform/host/host_calls.h"
 
 namespace {
 
@@ -20,11 +21,9 @@ struct HintKind {
 };
 
 struct HintsState {
-  bool active = false;  // only a started (or capturing) run gives hints
+  bool active = false;  // only a started run gives hints
   bool terminal = false;
   bool deferred = false;
-  bool captured = false;
-  std::string capture;
   std::vector<HintKind> kinds;
 };
 
@@ -32,7 +31,7 @@ HintsState hints;
 
 // Standard error and standard output reach the same terminal.
 bool SameTerminalAsOutput() {
-  if (!ConsoleIsTerminal() || isatty(STDERR_FILENO) != 1) return false;
+  if (!ConsoleIsTerminal() || HostCallTable.isatty(STDERR_FILENO) != 1) return false;
   struct stat output {};
   struct stat error {};
   if (fstat(STDOUT_FILENO, &output) != 0 || fstat(STDERR_FILENO, &error) != 0) return false;
@@ -41,13 +40,9 @@ bool SameTerminalAsOutput() {
 
 void WriteLine(const std::string& text) {
   const std::string line = TerminalRendering(kPrefix + text) + "\n";
-  if (hints.captured) {
-    hints.capture += line;
-    return;
-  }
   std::size_t done = 0;
   while (done < line.size()) {
-    const ssize_t written = write(STDERR_FILENO, line.data() + done, line.size() - done);
+    const ssize_t written = HostCallTable.write(STDERR_FILENO, line.data() + done, line.size() - done);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
     done += static_cast<std::size_t>(written);
@@ -59,7 +54,7 @@ void WriteLine(const std::string& text) {
 void HintsStart() {
   hints = HintsState{};
   hints.active = true;
-  hints.terminal = isatty(STDERR_FILENO) == 1;
+  hints.terminal = HostCallTable.isatty(STDERR_FILENO) == 1;
   hints.deferred = SameTerminalAsOutput();
 }
 
@@ -79,7 +74,7 @@ bool HintsActive() { return hints.active; }
 
 bool AnyHintGiven() { return !hints.kinds.empty(); }
 
-bool HintsOnTerminal() { return hints.terminal && !hints.captured; }
+bool HintsOnTerminal() { return hints.terminal; }
 
 void HintsFinish(const std::string& summary) {
   ConsoleFlush();
@@ -92,13 +87,3 @@ void HintsFinish(const std::string& summary) {
   }
   if (HintsOnTerminal() && AnyHintGiven() && !summary.empty()) WriteLine(summary);
 }
-
-void HintsCapture() {
-  hints = HintsState{};
-  hints.active = true;
-  hints.captured = true;
-}
-
-const std::string& HintsCaptured() { return hints.capture; }
-
-void HintsStop() { hints = HintsState{}; }

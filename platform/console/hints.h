@@ -24,7 +24,7 @@ void HintsStart();
 // moving") with its full `text`, which does not begin with "pruvo: ".
 void Hint(const std::string& kind, const std::string& text);
 
-// True when hints are given in this run (HintsStart or HintsCapture ran):
+// True when hints are given in this run (HintsStart ran):
 // the work of making one can be skipped otherwise.
 bool HintsActive();
 
@@ -38,11 +38,3 @@ bool HintsOnTerminal();
 // then `summary` as a last line when standard error is a terminal, a hint
 // was given and `summary` is not empty.
 void HintsFinish(const std::string& summary);
-
-// For tests that run the program in-process: hints are collected into a
-// text that HintsCaptured returns, written as they come.
-void HintsCapture();
-const std::string& HintsCaptured();
-
-// Drops every later hint, as before HintsStart.
-void HintsStop();

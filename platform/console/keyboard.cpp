@@ -16,6 +16,7 @@
 #include "platform/console/key_arrival.h"
 #include "platform/console/key_sequences.h"
 #include "platform/console/terminal_mode.h"
+#include "platform/host/host_calls.h"
 
 namespace {
 
@@ -35,13 +36,10 @@ constexpr int kPollsBetweenLooks = 1024;
 
 struct KeyboardState {
   bool terminal = false;
-  bool scripted = false;
   // Redirected standard input that a read can wait on (a pipe, a socket, a
   // device); a regular file never makes a read wait.
   bool inputMayWait = false;
   bool noWaitReadRefused = false;  // preadv2 without waiting not offered here
-  Bytes script;
-  std::size_t scriptNext = 0;
   // The byte that showed the key before it to be over (a byte after ESC that
   // does not begin a sequence, or one that breaks a sequence off): a
   // terminal cannot be peeked, so it was read, and it is the next poll's.
@@ -146,7 +144,7 @@ ssize_t ReadByteWithoutWaiting(char& byte) {
     errno = EAGAIN;
     return -1;
   }
-  return read(STDIN_FILENO, &byte, 1);
+  return HostCallTable.read(STDIN_FILENO, &byte, 1);
 }
 
 Bytes PollRedirected() {
@@ -159,10 +157,10 @@ Bytes PollRedirected() {
       count = ReadByteWithoutWaiting(byte);
       if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         ConsoleFlush();
-        count = read(STDIN_FILENO, &byte, 1);
+        count = HostCallTable.read(STDIN_FILENO, &byte, 1);
       }
     } else {
-      count = read(STDIN_FILENO, &byte, 1);
+      count = HostCallTable.read(STDIN_FILENO, &byte, 1);
     }
     if (count == 1) return Bytes(1, byte);
     if (count < 0 && errno == EINTR) continue;
@@ -170,11 +168,6 @@ Bytes PollRedirected() {
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Bytes();
     EndAtEndOfInput();
   }
-}
-
-Bytes PollScript() {
-  if (keyboard.scriptNext >= keyboard.script.size()) EndAtEndOfInput();
-  return Bytes(1, keyboard.script[keyboard.scriptNext++]);
 }
 
 void Pause(long milliseconds) {
@@ -186,7 +179,7 @@ void Pause(long milliseconds) {
 
 void KeyboardStart() {
   keyboard = KeyboardState{};
-  keyboard.terminal = isatty(STDIN_FILENO) == 1;
+  keyboard.terminal = HostCallTable.isatty(STDIN_FILENO) == 1;
   struct stat input {};
   keyboard.inputMayWait = !keyboard.terminal && fstat(STDIN_FILENO, &input) == 0 && !S_ISREG(input.st_mode) &&
                           !S_ISBLK(input.st_mode);
@@ -202,14 +195,13 @@ void KeyboardRestore() { TerminalModeRestore(); }
 Bytes PollKey() {
   // The key's text is a new text: a store that is out of room fails here.
   if (FaultPlanted(FaultPoint::KeyPoll)) RaiseError(kErrOutOfStringSpace);
-  if (keyboard.scripted) return PollScript();
   if (keyboard.terminal) return PollTerminal();
   return PollRedirected();
 }
 
 void WaitForKey() {
   ConsoleFlush();
-  if (keyboard.scripted || !keyboard.terminal) return;
+  if (!keyboard.terminal) return;
   Pause(kPromptPauseMs);
   // A background job gets no key press: the keyboard belongs to another job.
   if (!TerminalModeEnsure()) return;
@@ -222,14 +214,6 @@ void WaitForKey() {
   while (read(STDIN_FILENO, chunk, sizeof chunk) < 0 && errno == EINTR) {}
 }
 
-bool StandardInputIsConsole() { return keyboard.terminal && !keyboard.scripted; }
-
-void KeyboardScript(const Bytes& input) {
-  keyboard.scripted = true;
-  keyboard.script = input;
-  keyboard.scriptNext = 0;
-  keyboard.carried.clear();
-  keyboard.inputEnded = false;
-}
+bool StandardInputIsConsole() { return keyboard.terminal; }
 
 bool InputEndedTheProgram() { return keyboard.inputEnded; }

@@ -18,7 +18,7 @@
 
 // Notes what standard input is, installs the ending signals' handlers
 // (platform/console/ending_signals.h) and, for a terminal, switches its mode
-// (platform/console/terminal_mode.h). Ends a KeyboardScript.
+// (platform/console/terminal_mode.h).
 void KeyboardStart();
 
 // Puts the terminal back the way KeyboardStart found it. Safe to call more
@@ -45,8 +45,3 @@ void WaitForKey();
 
 // True when standard input is a terminal.
 bool StandardInputIsConsole();
-
-// For tests that run the program inside the test process: every later poll
-// takes the next byte of `input` as redirected input, and the end of `input`
-// ends the program.
-void KeyboardScript(const Bytes& input);

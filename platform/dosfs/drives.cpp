@@ -85,11 +85,6 @@ void LoadDrives() {
   }
 }
 
-void ResetDrives() {
-  drives = {};
-  loaded = false;
-}
-
 bool DriveExists(char letter) {
   EnsureLoaded();
   return letter >= 'A' && letter <= 'Z' && drives[IndexOf(letter)].exists;

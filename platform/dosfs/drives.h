@@ -18,11 +18,8 @@
 inline constexpr char kDefaultDrive = 'C';
 
 // Reads PRUVO_DRIVES and the working directory again. Until the first call
-// (or ResetDrives) the drive table is read on first use.
+// the drive table is read on first use.
 void LoadDrives();
-
-// Forgets the drive table; the next use reads it again.
-void ResetDrives();
 
 // True when `letter` (upper case) names a drive.
 bool DriveExists(char letter);
@@ -35,7 +32,7 @@ const std::string& DriveRoot(char letter);
 // current directory; empty for the root.
 const std::vector<std::string>& DriveCurrentHostParts(char letter);
 
-// The drive table as PRUVO_DRIVES gives it, for tests: each letter's host
-// directory before it is resolved, as an array of 26 (empty for a letter
-// the text does not map).
+// The drive table as PRUVO_DRIVES gives it: each letter's host directory
+// before it is resolved, as an array of 26 (empty for a letter the text
+// does not map).
 std::vector<std::string> ParseDriveMap(const std::string& text);

@@ -331,23 +331,6 @@ int HostLockForWriting(int fd) {
   return 0;
 }
 
-int HostOpenFileAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info,
-                   HostLinks links) {
-  const int flags =
-      OpenFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == HostLinks::Refuse ? O_NOFOLLOW : 0);
-  int fd = -1;
-  do {
-    fd = openat(directoryFd, name, flags);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Failed();
-  const int statResult = HostStat(fd, info);
-  if (statResult != 0 || info.kind != HostKind::Regular) {
-    close(fd);
-    return statResult != 0 ? statResult : -ENOENT;
-  }
-  return fd;
-}
-
 int HostOpenFoundAt(int directoryFd, const char* name, HostAccess access) {
   const int flags = OpenFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
   int fd = -1;

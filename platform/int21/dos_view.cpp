@@ -11,13 +11,13 @@
 #include "platform/dosfs/tables/dir_cache.h"
 #include "platform/host/host_fs.h"
 #include "platform/int21/address_space.h"
+#include "platform/int21/dos_view_state.h"
 
 namespace {
 
 constexpr std::size_t kDefaultAreaSize = 128;
 
 char defaultArea[kDefaultAreaSize];
-bool transferAreaSet = false;
 DosAddress transferArea;
 
 char* TransferRecord() {
@@ -27,26 +27,17 @@ char* TransferRecord() {
 
 }  // namespace
 
-void ResetDosView() {
-  DosCloseAll();
-  DosDeclareFileUse(FileUse::ReadOnly);
-  ResetSearches();
-  ResetDosPaths();
-  ResetDirCache();
-  ResetAddressSpace();
-  transferAreaSet = false;
-  LoadDrives();
-}
+bool DosTransferAreaSet = false;
 
 void DosSetTransferArea(DosAddress address) {
   transferArea = address;
-  transferAreaSet = true;
+  DosTransferAreaSet = true;
 }
 
 DosAddress DosTransferArea() {
-  if (!transferAreaSet) {
+  if (!DosTransferAreaSet) {
     transferArea = DosAddress{DataSegment(), RegisterBuffer(defaultArea, kDefaultAreaSize)};
-    transferAreaSet = true;
+    DosTransferAreaSet = true;
   }
   return transferArea;
 }

@@ -1,6 +1,6 @@
 // The DOS view of the host file system, as the INT 21h services that
 // CallInterrupt dispatches: typed functions that take and give register
-// values and answer DOS codes, and the reset between runs.
+// values and answer DOS codes.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +15,6 @@ struct DosAddress {
 
 inline constexpr std::uint8_t kDosMajorVersion = 5;
 inline constexpr std::uint8_t kDosMinorVersion = 0;
-
-// Forgets every directory table, search snapshot, open file (closing it),
-// registered buffer and the drive table, and reads PRUVO_DRIVES and the
-// working directory again. Tests that run the program in-process call it
-// between runs; the program itself starts with the view unread.
-void ResetDosView();
 
 // Function 1Ah: makes the buffer at `address` the transfer area.
 void DosSetTransferArea(DosAddress address);

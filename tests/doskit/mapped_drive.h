@@ -12,6 +12,7 @@
 #include "platform/base/run_time_error.h"
 #include "platform/int21/address_space.h"
 #include "platform/int21/dos_view.h"
+#include "platform/int21/dos_view_testing.h"
 #include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
 

@@ -24,6 +24,7 @@
 
 #include "platform/base/run_time_error.h"
 #include "platform/console/console.h"
+#include "platform/console/console_testing.h"
 #include "platform/console/terminal_render.h"
 
 namespace {
@@ -147,7 +148,7 @@ void CheckLines(const std::string& output) {
 }
 
 void CheckColumnModel(const std::uint8_t* data, std::size_t size) {
-  ConsoleStart(ConsoleSink::Capture);
+  ConsoleStartCapture();
   Model model;
   Reader reader{data, size};
   int operations = 0;

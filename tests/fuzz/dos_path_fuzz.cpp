@@ -45,6 +45,7 @@
 #include "platform/int21/address_space.h"
 #include "platform/int21/call_interrupt.h"
 #include "platform/int21/dos_view.h"
+#include "platform/int21/dos_view_testing.h"
 
 namespace {
 

@@ -28,11 +28,14 @@
 #include <string>
 
 #include "platform/base/clock.h"
+#include "platform/base/clock_testing.h"
 #include "platform/base/run_time_error.h"
 #include "platform/console/console.h"
+#include "platform/console/console_testing.h"
 #include "scan/error_trap.h"
 #include "scan/program_state.h"
 #include "scan/pruvo1b.h"
+#include "scan/pruvo1b_testing.h"
 
 namespace {
 
@@ -87,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReportTemplate.assign(reinterpret_cast<const char*>(data) + next, size - next);
   FileInHand.headerRead = true;
 
-  ConsoleStart(ConsoleSink::Capture);
+  ConsoleStartCapture();
   SetClock(DosDate{1991, 3, 15}, DosTime{14, 5, 9, 30});
   InstallTrap();
   try {

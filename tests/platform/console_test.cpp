@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/run_time_error.h"
+#include "platform/console/console_testing.h"
 #include "platform/console/ending_signals.h"
 #include "tests/support/pty.h"
 
@@ -140,7 +141,7 @@ TEST(ConsoleModel, CapturesWhatRedirectedOutputReceives) {
   };
   for (const ModelCase& row : cases) {
     SCOPED_TRACE(row.name);
-    ConsoleStart(ConsoleSink::Capture);
+    ConsoleStartCapture();
     row.actions();
     EXPECT_EQ(ConsoleCaptured(), row.expected);
     EXPECT_EQ(ConsoleColumn(), row.column);
@@ -151,7 +152,7 @@ TEST(ConsoleModel, CapturesWhatRedirectedOutputReceives) {
 TEST(ConsoleModel, MoveOutsideTheScreenRaisesFiveBeforeWriting) {
   for (int column : {0, 81, -1}) {
     SCOPED_TRACE(column);
-    ConsoleStart(ConsoleSink::Capture);
+    ConsoleStartCapture();
     ConsolePrint("ab");
     try {
       ConsoleMoveToColumn(column);
@@ -165,9 +166,9 @@ TEST(ConsoleModel, MoveOutsideTheScreenRaisesFiveBeforeWriting) {
 }
 
 TEST(ConsoleModel, StartResetsTheModelAndTheCapture) {
-  ConsoleStart(ConsoleSink::Capture);
+  ConsoleStartCapture();
   ConsolePrint("abc");
-  ConsoleStart(ConsoleSink::Capture);
+  ConsoleStartCapture();
   EXPECT_EQ(ConsoleCaptured(), "");
   EXPECT_EQ(ConsoleColumn(), 1);
 }

@@ -47,11 +47,9 @@ const Expected* ExpectedFor(int hostErrno) {
 }
 
 TEST(ErrnoTable, EveryRowGivesTheDosCodeAndTheRunTimeNumbers) {
-  ASSERT_EQ(ErrnoTable().size(), kExpected.size()) << "a row without an expectation, or the reverse";
-  for (const ErrnoRow& row : ErrnoTable()) {
+  for (const Expected& row : kExpected) {
     SCOPED_TRACE(strerrorname_np(row.hostErrno));
-    const Expected* expected = ExpectedFor(row.hostErrno);
-    ASSERT_NE(expected, nullptr);
+    const Expected* expected = &row;
     const DosFailure failure = DosFailureOfErrno(row.hostErrno);
     EXPECT_EQ(failure.code, expected->failure.code);
     EXPECT_EQ(failure.extended, expected->failure.extended);
@@ -65,8 +63,16 @@ TEST(ErrnoTable, EveryRowGivesTheDosCodeAndTheRunTimeNumbers) {
   }
 }
 
+// Every other errno the host has (and one it has not): a row added to the
+// table without an expectation above shows here.
 TEST(ErrnoTable, AnErrnoOutsideTheTableIsAGeneralFailure) {
-  for (const int hostErrno : {EINVAL, EOVERFLOW, 0x7FFF}) {
+  std::vector<int> others{0x7FFF};
+  for (int hostErrno = 1; hostErrno < 4096; ++hostErrno) {
+    if (strerrorname_np(hostErrno) != nullptr && ExpectedFor(hostErrno) == nullptr)
+      others.push_back(hostErrno);
+  }
+  ASSERT_GT(others.size(), 100u) << "the host names its errnos";
+  for (const int hostErrno : others) {
     SCOPED_TRACE(hostErrno);
     const DosFailure failure = DosFailureOfErrno(hostErrno);
     EXPECT_EQ(failure.code, kDosGeneralFailure);

@@ -54,7 +54,7 @@ struct Drives : ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(chdir(workingDirectory.c_str()), 0);
     unsetenv("PRUVO_DRIVES");
-    ResetDrives();
+    LoadDrives();
   }
   void Load(const std::string& map) {
     setenv("PRUVO_DRIVES", map.c_str(), 1);

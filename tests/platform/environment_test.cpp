@@ -4,6 +4,8 @@
 
 #include <vector>
 
+extern char** environ;
+
 namespace {
 
 TEST(CommandTail, ReadByTheDosRules) {
@@ -53,9 +55,17 @@ TEST(Environment, FirstEntryWithTheExactNameAndAnEqualsSignCounts) {
       {"first match wins", {"PRUVO=a", "PRUVO=b"}, "a"},
       {"equals signs in the value", {"PRUVO=a=b"}, "a=b"},
   };
+  // The process's environment is these entries alone for each case.
+  char** const saved = environ;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(EnvironmentLookup(c.entries, "PRUVO"), c.value);
+    std::vector<char*> entries;
+    for (const Bytes& entry : c.entries) entries.push_back(const_cast<char*>(entry.c_str()));
+    entries.push_back(nullptr);
+    environ = entries.data();
+    const Bytes value = EnvironmentValue("PRUVO");
+    environ = saved;
+    EXPECT_EQ(value, c.value);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/base/run_time_error.h"
 #include "platform/console/console.h"
 #include "platform/console/key_sequences.h"
+#include "platform/console/keyboard_testing.h"
 #include "tests/support/pty.h"
 
 namespace {

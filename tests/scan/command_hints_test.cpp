@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console/hints.h"
+#include "platform/console/hints_testing.h"
 #include "tests/support/in_process.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/base/run_time_error.h"
+#include "platform/console/console_testing.h"
 #include "scan/center.h"
 #include "scan/program_state.h"
 #include "tests/scan/trap_fixture.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/base/clock.h"
+#include "platform/base/clock_testing.h"
 #include "platform/base/fault_seam.h"
 #include "scan/error_trap.h"
 #include "scan/program_state.h"

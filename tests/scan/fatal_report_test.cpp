@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "platform/base/clock.h"
+#include "platform/base/clock_testing.h"
 #include "platform/base/fault_seam.h"
 #include "platform/base/run_time_error.h"
 #include "platform/console/console.h"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/console/console_testing.h"
 #include "tests/scan/trap_fixture.h"
 
 namespace {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/base/fault_seam.h"
+#include "platform/console/console_testing.h"
 #include "scan/program_state.h"
 #include "scan/pruvo1b.h"
+#include "scan/pruvo1b_testing.h"
 #include "tests/scan/trap_fixture.h"
 
 namespace {

@@ -5,14 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/clock.h"
+#include "platform/base/clock_testing.h"
 #include "platform/base/fault_seam.h"
 #include "platform/console/console.h"
+#include "platform/console/console_testing.h"
 #include "scan/error_trap.h"
 
 class TrapFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ConsoleStart(ConsoleSink::Capture);
+    ConsoleStartCapture();
     SetClock(DosDate{1991, 3, 15}, DosTime{14, 5, 9, 30});
     InstallTrap();
   }

@@ -7,6 +7,14 @@
 
 namespace {
 
+// One row of the table: a host errno and what DOS would have answered.
+struct ErrnoRow {
+  int hostErrno;
+  DosFailure failure;
+  DosFailure onTheWay;  // the same failure met on the way to the last part
+  bool endsWriteShort;  // a write stopped by it has only written less
+};
+
 constexpr DosFailure kRefusedByLock{kDosAccessDenied, kDosLockViolation};
 constexpr DosFailure kRefusedBySharing{kDosAccessDenied, kDosSharingViolation};
 
@@ -135,8 +143,6 @@ std::int16_t RenameNumber(DosFailure failure) {
 }
 
 }  // namespace
-
-std::span<const ErrnoRow> ErrnoTable() { return kRows; }
 
 DosFailure DosFailureOfErrno(int hostErrno, PathStep step) {
   const ErrnoRow* row = FindRow(hostErrno);

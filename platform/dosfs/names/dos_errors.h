@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 // DOS codes, as INT 21h answers them in ax with the carry flag set. The
 // extended codes share the numbering.
@@ -64,17 +63,6 @@ constexpr bool IsFailure(DosFailure failure) { return failure.code != 0; }
 // part of a path is a missing directory (3); at the last part it is a
 // missing file (2).
 enum class PathStep { OnTheWay, LastPart };
-
-// One row of the table: a host errno and what DOS would have answered.
-struct ErrnoRow {
-  int hostErrno;
-  DosFailure failure;
-  DosFailure onTheWay;  // the same failure met on the way to the last part
-  bool endsWriteShort;  // a write stopped by it has only written less
-};
-
-// Every errno the table knows, in one array (for the test that walks it).
-std::span<const ErrnoRow> ErrnoTable();
 
 // What DOS would answer for `hostErrno`. An errno outside the table is a
 // general failure (31), as DOS reports a device that fails in a way it

@@ -1,0 +1,25 @@
+#include "platform/host/host_calls.h"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+int OpenAt(int directoryFd, const char* name, int flags, mode_t mode) {
+  return openat(directoryFd, name, flags, mode);
+}
+
+int RenameAt2(int fromDirectoryFd, const char* fromName, int toDirectoryFd, const char* toName,
+              unsigned int flags) {
+  return static_cast<int>(syscall(SYS_renameat2, fromDirectoryFd, fromName, toDirectoryFd, toName, flags));
+}
+
+constexpr HostCalls kHostOwn{&OpenAt, &close, &read, &write, &pread, &pwrite, &RenameAt2, &readdir, &isatty};
+
+}  // namespace
+
+// Both are constant-initialised: no call made before main can find the
+// table empty.
+constinit const HostCalls HostOwnCalls = kHostOwn;
+constinit HostCalls HostCallTable = kHostOwn;
