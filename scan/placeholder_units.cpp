@@ -9,7 +9,7 @@
 #include <new>
 #include <string_view>
 
-#include "platform/base/fault_seam.h"
+#include "platform/base/text_store.h"
 #include "scan/error_trap.h"
 #include "scan/placeholder_line.h"
 #include "scan/placeholder_replace.h"
@@ -103,7 +103,7 @@ namespace {
 // of bench/run.sh fills its default template this way: about 1,500
 // instructions a file less than the five passes.
 bool FillInOneScan() {
-  if (FaultSeamArmed || RepeatedFailuresCounted) return false;
+  if (TextStoreCheck != nullptr || RepeatedFailuresCounted) return false;
   const std::string_view signature(GifHeader.bytes, 6);
   if (signature.find('$') != std::string_view::npos) return false;
   char digits[kPassCount][10];

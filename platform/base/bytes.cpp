@@ -4,13 +4,11 @@
 #include <cstring>
 #include <new>
 
-#include "platform/base/fault_seam.h"
 #include "platform/base/run_time_error.h"
+#include "platform/base/text_store.h"
 
 void ReserveTextStore(std::size_t size) {
-  if (TextOverLimit(size) || FaultPlanted(FaultPoint::TextStore)) {
-    RaiseError(kErrOutOfStringSpace);
-  }
+  if (TextStoreCheck != nullptr) TextStoreCheck(size);
 }
 
 namespace {

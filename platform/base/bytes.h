@@ -18,7 +18,7 @@
 using Bytes = std::string;
 
 // Raises run-time error 14 when the store for texts cannot take `size` more
-// bytes: a real allocation failure, or a fault planted by a test.
+// bytes (platform/base/text_store.h).
 void ReserveTextStore(std::size_t size);
 
 // Position of the first occurrence of `find` in `text` at or after `start`;

@@ -4,7 +4,6 @@
 
 #include <ctime>
 
-#include "platform/base/fault_seam.h"
 #include "platform/base/run_time_error.h"
 
 LocalNow HostLocalNow() {
@@ -33,16 +32,12 @@ bool LocalCalendarOf(std::int64_t seconds, LocalCalendar& calendar) {
 }
 
 DosDate GetDate() {
-  // A planted clock fault stands for the store running out while the
-  // caller makes its date text.
-  if (FaultPlanted(FaultPoint::Clock)) RaiseError(kErrOutOfStringSpace);
   const LocalNow now = ClockSource();
   return DosDate{static_cast<std::int16_t>(now.calendar.year), static_cast<std::int16_t>(now.calendar.month),
                  static_cast<std::int16_t>(now.calendar.day)};
 }
 
 DosTime GetTime() {
-  if (FaultPlanted(FaultPoint::Clock)) RaiseError(kErrOutOfStringSpace);
   const LocalNow now = ClockSource();
   // A leap second shows as 59, as DOS has no 60.
   const int second = now.calendar.second > 59 ? 59 : now.calendar.second;

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/base/fault_seam.h"
 #include "platform/base/run_time_error.h"
 #include "platform/console/console.h"
 #include "platform/console/ending_signals.h"
@@ -193,8 +192,6 @@ void KeyboardStart() {
 void KeyboardRestore() { TerminalModeRestore(); }
 
 Bytes PollKey() {
-  // The key's text is a new text: a store that is out of room fails here.
-  if (FaultPlanted(FaultPoint::KeyPoll)) RaiseError(kErrOutOfStringSpace);
   if (keyboard.terminal) return PollTerminal();
   return PollRedirected();
 }

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <span>
 
-#include "platform/base/fault_seam.h"
 #include "platform/dosfs/cache_warmup.h"
 #include "platform/dosfs/delivered.h"
 #include "platform/dosfs/dos_paths.h"
@@ -60,8 +59,6 @@ OpenSlot* SlotOf(std::int16_t number) {
   OpenSlot& slot = slots[static_cast<std::size_t>(number)];
   return slot.inUse ? &slot : nullptr;
 }
-
-DosFailure Planted(FaultPoint point) { return DosError(PlantedDosCode(point)); }
 
 // A write-protected disk refuses the writing opens, where DOS would open
 // and refuse the first write: the open falls back as for access denied, and
@@ -201,7 +198,6 @@ bool FileNumberInUse(std::int16_t number) { return SlotOf(number) != nullptr; }
 
 DosFailure DosOpen(const Bytes& path, std::int16_t number) {
   if (number < 1 || number > kLastFileNumber) return DosError(kDosInvalidHandle);
-  if (FaultPlanted(FaultPoint::Open)) return Planted(FaultPoint::Open);
   ResolvedPath resolved;
   std::uint32_t id = kNoEntry;
   const DosFailure resolveFailure = ResolveEntry(path, resolved, id);
@@ -290,7 +286,6 @@ DosFailure DosRead(std::int16_t number, std::int64_t offset, char* buffer, std::
   read = 0;
   OpenSlot* slot = SlotOf(number);
   if (slot == nullptr || slot->fd < 0) return DosError(kDosInvalidHandle);
-  if (FaultPlanted(FaultPoint::Read)) return Planted(FaultPoint::Read);
   if (slot->access == HostAccess::WriteOnly) return DosError(kDosAccessDenied);
   // The cache warm-up's probe rides on the scan's own read.
   bool cached = true;
@@ -312,16 +307,11 @@ DosFailure DosWrite(std::int16_t number, std::int64_t offset, const char* buffer
   written = 0;
   OpenSlot* slot = SlotOf(number);
   if (slot == nullptr || slot->fd < 0) return DosError(kDosInvalidHandle);
-  std::uint32_t wanted = count;
-  if (FaultPlanted(FaultPoint::Write)) {
-    if (PlantedDosCode(FaultPoint::Write) != 0) return Planted(FaultPoint::Write);
-    wanted = count / 2;
-  }
   if (slot->access == HostAccess::ReadOnly) return slot->writeRefusal;
   if (slot->link) return DosError(kDosAccessDenied);
   const DosFailure unprepared = PrepareForWriting(*slot);
   if (IsFailure(unprepared)) return unprepared;
-  const HostTransfer transfer = HostWriteAt(slot->fd, buffer, wanted, offset);
+  const HostTransfer transfer = HostWriteAt(slot->fd, buffer, count, offset);
   written = static_cast<std::uint32_t>(transfer.count);
   // Written: every byte asked for went in (a write of nothing included). A
   // write that the host refused, whole or in part, leaves the stamp as it
@@ -342,11 +332,9 @@ DosFailure DosClose(std::int16_t number) {
   // A close that fails has let go of the host descriptor all the same
   // (Linux does, whatever close(2) answers), so the number is free either
   // way; kept in use, every failure would take one for the rest of the run.
-  const bool planted = FaultPlanted(FaultPoint::Close);
   const int result = Release(*slot);
   *slot = OpenSlot{};
   --slotsInUse;
-  if (planted) return Planted(FaultPoint::Close);
   return result != 0 ? DosFailureOfErrno(-result) : kDosSuccess;
 }
 

@@ -1,12 +1,7 @@
 // The table of open files and the file operations of the DOS view, on DOS
 // paths, answering DOS codes.
 //
-// Files are open under file numbers 1 to kLastFileNumber. Every operation
-// first consults the fault seam (platform/base/fault_seam.h) once its file
-// number is known to be open: a planted fault makes it fail with the
-// planted DOS code, as if the host had answered it, with that code as the
-// extended code too. For the write a planted code 0 means a short write:
-// only the first half of the bytes (rounded down) is written and counted.
+// Files are open under file numbers 1 to kLastFileNumber.
 #pragma once
 
 #include <cstdint>

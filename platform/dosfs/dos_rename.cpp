@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/base/fault_seam.h"
 #include "platform/dosfs/dos_paths.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/names/dos_names.h"
@@ -135,7 +134,6 @@ DosFailure CheckAndMove(const ResolvedPath& source, std::uint32_t id, const Reso
 }  // namespace
 
 DosFailure DosRename(const Bytes& from, const Bytes& to) {
-  if (FaultPlanted(FaultPoint::Rename)) return DosError(PlantedDosCode(FaultPoint::Rename));
   const DosFailure early = CheckNamesAndDrives(from, to);
   if (IsFailure(early)) return early;
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -15,7 +16,8 @@ int RenameAt2(int fromDirectoryFd, const char* fromName, int toDirectoryFd, cons
   return static_cast<int>(syscall(SYS_renameat2, fromDirectoryFd, fromName, toDirectoryFd, toName, flags));
 }
 
-constexpr HostCalls kHostOwn{&OpenAt, &close, &read, &write, &pread, &pwrite, &RenameAt2, &readdir, &isatty};
+constexpr HostCalls kHostOwn{&OpenAt,  &close,  &read,      &write,   &pread,
+                             &preadv2, &pwrite, &RenameAt2, &readdir, &isatty};
 
 }  // namespace
 

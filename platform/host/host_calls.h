@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 struct HostCalls {
   int (*openat)(int directoryFd, const char* name, int flags, mode_t mode);
@@ -17,6 +18,7 @@ struct HostCalls {
   ssize_t (*read)(int fd, void* buffer, size_t count);
   ssize_t (*write)(int fd, const void* buffer, size_t count);
   ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
+  ssize_t (*preadv2)(int fd, const iovec* parts, int count, off_t offset, int flags);
   ssize_t (*pwrite)(int fd, const void* buffer, size_t count, off_t offset);
   // renameat2(2), called by its number where the C library lacks it.
   int (*renameat2)(int fromDirectoryFd, const char* fromName, int toDirectoryFd, const char* toName,

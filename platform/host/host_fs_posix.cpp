@@ -21,6 +21,8 @@
 #include <new>
 #include <random>
 
+#include "platform/host/host_calls.h"
+
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
 #endif
@@ -71,7 +73,7 @@ bool LacksHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP ||
 int OpenRetrying(int directoryFd, const char* name, int flags) {
   int fd = -1;
   do {
-    fd = openat(directoryFd, name, flags);
+    fd = HostCallTable.openat(directoryFd, name, flags, 0);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -214,7 +216,7 @@ int HostReadDirectory(int directoryFd, HostListing& listing) {
   try {
     for (;;) {
       errno = 0;
-      const dirent* entry = readdir(stream);
+      const dirent* entry = HostCallTable.readdir(stream);
       if (entry == nullptr) {
         result = errno != 0 ? Failed() : 0;
         break;
@@ -335,7 +337,7 @@ int HostOpenFoundAt(int directoryFd, const char* name, HostAccess access) {
   const int flags = OpenFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
   int fd = -1;
   do {
-    fd = openat(directoryFd, name, flags);
+    fd = HostCallTable.openat(directoryFd, name, flags, 0);
   } while (fd < 0 && errno == EINTR);
   return fd < 0 ? Failed() : fd;
 }
@@ -343,8 +345,9 @@ int HostOpenFoundAt(int directoryFd, const char* name, HostAccess access) {
 HostTransfer HostReadAt(int fd, char* buffer, std::size_t count, std::int64_t offset) {
   HostTransfer transfer;
   while (static_cast<std::size_t>(transfer.count) < count) {
-    const ssize_t got = pread(fd, buffer + transfer.count, count - static_cast<std::size_t>(transfer.count),
-                              static_cast<off_t>(offset + transfer.count));
+    const ssize_t got =
+        HostCallTable.pread(fd, buffer + transfer.count, count - static_cast<std::size_t>(transfer.count),
+                            static_cast<off_t>(offset + transfer.count));
     if (got < 0) {
       if (errno == EINTR) continue;
       transfer.error = errno;
@@ -359,7 +362,7 @@ HostTransfer HostReadAt(int fd, char* buffer, std::size_t count, std::int64_t of
 HostTransfer HostReadAtIfCached(int fd, char* buffer, std::size_t count, std::int64_t offset, bool& cached) {
   cached = true;
   iovec whole{buffer, count};
-  const ssize_t got = preadv2(fd, &whole, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+  const ssize_t got = HostCallTable.preadv2(fd, &whole, 1, static_cast<off_t>(offset), RWF_NOWAIT);
   if (got < 0) {
     // Not cached, or a call the host or the file does not take: the plain
     // read answers, with its own error if there is one.
@@ -375,8 +378,9 @@ HostTransfer HostReadAtIfCached(int fd, char* buffer, std::size_t count, std::in
 HostTransfer HostWriteAt(int fd, const char* buffer, std::size_t count, std::int64_t offset) {
   HostTransfer transfer;
   while (static_cast<std::size_t>(transfer.count) < count) {
-    const ssize_t put = pwrite(fd, buffer + transfer.count, count - static_cast<std::size_t>(transfer.count),
-                               static_cast<off_t>(offset + transfer.count));
+    const ssize_t put =
+        HostCallTable.pwrite(fd, buffer + transfer.count, count - static_cast<std::size_t>(transfer.count),
+                             static_cast<off_t>(offset + transfer.count));
     if (put < 0) {
       if (errno == EINTR) continue;
       transfer.error = errno;
@@ -405,7 +409,7 @@ int HostSetModified(int fd, std::int64_t seconds, std::int64_t nanoseconds) {
 int HostClose(int fd) {
   // After EINTR Linux has released the descriptor already: closing again
   // could close a descriptor opened meanwhile.
-  if (close(fd) == 0 || errno == EINTR) return 0;
+  if (HostCallTable.close(fd) == 0 || errno == EINTR) return 0;
   return Failed();
 }
 
@@ -419,7 +423,7 @@ int HostLockDirectory(int directoryFd) {
 void HostUnlockDirectory(int directoryFd) { flock(directoryFd, LOCK_UN); }
 
 int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirectoryFd, const char* toName) {
-  if (syscall(SYS_renameat2, fromDirectoryFd, fromName, toDirectoryFd, toName, RENAME_NOREPLACE) == 0) {
+  if (HostCallTable.renameat2(fromDirectoryFd, fromName, toDirectoryFd, toName, RENAME_NOREPLACE) == 0) {
     return 0;
   }
   if (!LacksRenameFlags(errno)) return Failed();

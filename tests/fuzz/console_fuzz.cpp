@@ -1,6 +1,6 @@
 // libFuzzer target: the console's terminal rendering and its column model.
 // Built by tests/fuzz/run.sh from this file and platform/console/console.cpp,
-// terminal_render.cpp, bytes.cpp, run_time_error.cpp and fault_seam.cpp.
+// terminal_render.cpp, console_testing.cpp, bytes.cpp, run_time_error.cpp and text_store.cpp.
 //
 // The whole input is first rendered for a terminal: the result must be
 // well-formed UTF-8 in which no code point is a control for a terminal

@@ -2,7 +2,7 @@
 // from CMake, from the top of the tree, as one command line:
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
 //     tests/fuzz/dos_names_fuzz.cpp platform/dosfs/names/dos_names.cpp platform/base/bytes.cpp
-//     platform/base/run_time_error.cpp platform/base/fault_seam.cpp -o dos_names_fuzz
+//     platform/base/run_time_error.cpp platform/base/text_store.cpp -o dos_names_fuzz
 //   ./dos_names_fuzz -runs=1000000 NEW_CORPUS_DIR tests/fuzz/corpus/dos_names
 // (new inputs go to the first directory, so the seeds stay as they are).
 // The input is a path; its first byte also picks the alias number. Beyond

@@ -5,8 +5,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/base/fault_seam.h"
 #include "platform/base/run_time_error.h"
+#include "platform/fault_seam_testing.h"
 
 namespace {
 

@@ -6,12 +6,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <cerrno>
 
 #include <ctime>
 #include <filesystem>
 #include <string>
 
-#include "platform/base/fault_seam.h"
+#include "platform/fault_seam_testing.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/temp_dir.h"
 
@@ -59,7 +60,7 @@ TEST(DirCache, AListingThatFailedIsMadeAgainAtTheNextLook) {
   dir.WriteFile("PICS/B.GIF", "b");
   const timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 10, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, dir.At("PICS").c_str(), later, 0), 0);
-  PlantFault(FaultPoint::Listing, 0);
+  PlantFault(FaultPoint::Listing, EIO);
   TransferArea area;
   EXPECT_EQ(FindFirstIn(area, "D:\\PICS\\*.GIF"), 3) << "a directory that cannot be read is not searched";
   ClearFaults();

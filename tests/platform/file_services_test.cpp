@@ -8,13 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <ctime>
 #include <string>
 #include <vector>
 
-#include "platform/base/fault_seam.h"
 #include "platform/dosfs/dos_files.h"
+#include "platform/fault_seam_testing.h"
 #include "platform/host/host_fs.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/temp_dir.h"
@@ -89,7 +90,7 @@ TEST_F(FileServices, AWriteThatWentInOnlyInPartLeavesTheStampAsItWas) {
     dir.WriteFile("A.GIF", "wxyz");
     SetOld(dir.At("A.GIF"));
     OpenFile("D:\\A.GIF", 1);
-    PlantFault(FaultPoint::Write, 0);  // a short write: half of the bytes
+    PlantFault(FaultPoint::Write, ENOSPC);  // a short write: half of the bytes
     EXPECT_EQ(ErrorOf([&] { WriteAt(1, 1, "wxyz", count); }), kErrDiskFull);
     CloseFile(1);
     EXPECT_EQ(ModifiedAt(dir.At("A.GIF")), kLongAgo);
@@ -309,30 +310,32 @@ TEST_F(FileServices, PlantedFaultsBecomeTheirNumbers) {
   struct Case {
     const char* what;
     FaultPoint point;
-    std::uint16_t dosCode;
+    int hostErrno;
     std::int16_t number;
   };
+  // Every open of the file fails (DOS's fallbacks included); a read, a
+  // write or a close fails once.
   const std::vector<Case> cases = {
-      {"open, access denied", FaultPoint::Open, 5, kErrPathFileAccess},
-      {"open, write-protected", FaultPoint::Open, 19, kErrPermissionDenied},
-      {"open, sharing violation as its code", FaultPoint::Open, 32, kErrPathFileAccess},
-      {"open, not ready", FaultPoint::Open, 21, kErrDiskNotReady},
-      {"open, unknown media", FaultPoint::Open, 26, kErrDiskMedia},
-      {"open, general failure", FaultPoint::Open, 31, kErrDeviceIo},
-      {"read, lock violation", FaultPoint::Read, 33, kErrPermissionDenied},
-      {"read, access denied", FaultPoint::Read, 5, kErrPathFileAccess},
-      {"read, read fault", FaultPoint::Read, 30, kErrDeviceIo},
-      {"write, write fault", FaultPoint::Write, 29, kErrDeviceFault},
-      {"write, write-protected", FaultPoint::Write, 19, kErrPermissionDenied},
-      {"write, short", FaultPoint::Write, 0, kErrDiskFull},
-      {"close, access denied", FaultPoint::Close, 5, kErrPathFileAccess},
+      {"open, access denied", FaultPoint::Open, EACCES, kErrPathFileAccess},
+      {"open, write-protected", FaultPoint::Open, EROFS, kErrPermissionDenied},
+      {"open, shared with a running program", FaultPoint::Open, ETXTBSY, kErrPermissionDenied},
+      {"open, not ready", FaultPoint::Open, ENXIO, kErrDiskNotReady},
+      {"open, unknown media", FaultPoint::Open, EMEDIUMTYPE, kErrDiskMedia},
+      {"open, general failure", FaultPoint::Open, EIO, kErrDeviceIo},
+      {"read, lock violation", FaultPoint::Read, EBUSY, kErrPermissionDenied},
+      {"read, access denied", FaultPoint::Read, EACCES, kErrPathFileAccess},
+      {"read, general failure", FaultPoint::Read, EIO, kErrDeviceIo},
+      {"write, general failure", FaultPoint::Write, EIO, kErrDeviceIo},
+      {"write, write-protected", FaultPoint::Write, EROFS, kErrPermissionDenied},
+      {"write, short", FaultPoint::Write, ENOSPC, kErrDiskFull},
+      {"close, access denied", FaultPoint::Close, EACCES, kErrPathFileAccess},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ClearFaults();
     CloseAllFiles();
     char buffer[4] = {'A', 'B', 'C', 'D'};
-    PlantFault(c.point, c.dosCode);
+    PlantFault(c.point, c.hostErrno, 0, c.point == FaultPoint::Open ? -1 : 1);
     const std::int16_t number = ErrorOf([&] {
       OpenFile("D:\\A.GIF", 1);
       if (c.point == FaultPoint::Read) ReadAt(1, 1, buffer, 4);
@@ -341,6 +344,7 @@ TEST_F(FileServices, PlantedFaultsBecomeTheirNumbers) {
     });
     EXPECT_EQ(number, c.number);
   }
+  ClearFaults();
   CloseAllFiles();
   EXPECT_EQ(dir.ReadFile("A.GIF"), "AByz") << "the short write took half";
 }
@@ -352,7 +356,7 @@ TEST_F(FileServices, AFailedCloseFreesItsNumber) {
   dir.WriteFile("A.GIF", "abc");
   dir.MakeDir("SVGA");
   OpenFile("D:\\A.GIF", 1);
-  PlantFault(FaultPoint::Close, 5);
+  PlantFault(FaultPoint::Close, EACCES);
   EXPECT_EQ(ErrorOf([] { CloseFile(1); }), kErrPathFileAccess);
   EXPECT_EQ(FreeFileNumber(), 1);
   char buffer[3];
@@ -363,7 +367,7 @@ TEST_F(FileServices, AFailedCloseFreesItsNumber) {
   CloseAllFiles();
   const int before = OpenDescriptors();
   int most = 0;
-  PlantFault(FaultPoint::Close, 31, 0, /*times=*/-1);
+  PlantFault(FaultPoint::Close, EIO, 0, /*times=*/-1);
   for (int i = 0; i < 2 * kLastFileNumber; ++i) {
     SCOPED_TRACE(i);
     const std::int16_t number = FreeFileNumber();

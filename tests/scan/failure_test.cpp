@@ -2,11 +2,12 @@
 // program resumes where the written order says.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/base/clock.h"
 #include "platform/base/clock_testing.h"
-#include "platform/base/fault_seam.h"
+#include "platform/fault_seam_testing.h"
 #include "scan/error_trap.h"
 #include "scan/program_state.h"
 #include "tests/support/e2e.h"
@@ -44,7 +45,7 @@ class PlantedFailure : public ::testing::Test {
 TEST_F(PlantedFailure, AFileGoneBeforeItsOpenGetsItsNameAloneAndTheScanGoesOn) {
   drive.WriteFile("A.GIF", svga);
   drive.WriteFile("B.GIF", svga);
-  PlantFault(FaultPoint::Open, 2);  // file not found
+  PlantFault(FaultPoint::Open, ENOENT);  // file not found
   EXPECT_EQ(Run({"D:\\*.GIF", "/U"}), kBanner + ErrorLine(53) + ErrorLine(52) + ErrorLine(52) +
                                           ReportLineText("A.GIF", "") + ReportLineText("B.GIF", "SVGA"));
   EXPECT_EQ(drive.ReadFile("A.GIF"), svga);
@@ -54,7 +55,7 @@ TEST_F(PlantedFailure, AFailedReadIsNeverWrittenBackNorReportedAsAnotherFile) {
   drive.MakeDir("SVGA");
   drive.WriteFile("A.GIF", svga);
   drive.WriteFile("B.GIF", GifFile("GIF87a", 320, 200, 0x07));
-  PlantFault(FaultPoint::Read, 31, /*skip=*/1);  // the second read: general failure
+  PlantFault(FaultPoint::Read, EIO, /*skip=*/1);  // the second read: general failure
   EXPECT_EQ(Run({"D:\\*.GIF", "/U", "/S:D:\\SVGA\\"}),
             kBanner + ReportLineText("A.GIF", "SVGA") + ErrorLine(57) + ReportLineText("B.GIF", ""));
   EXPECT_EQ(drive.List("SVGA"), std::vector<std::string>{"A.GIF"});
@@ -65,7 +66,7 @@ TEST_F(PlantedFailure, AFailedCloseIsReportedAndTheFileStillMoves) {
   drive.MakeDir("SVGA");
   drive.WriteFile("A.GIF", svga);
   drive.WriteFile("B.GIF", svga);
-  PlantFault(FaultPoint::Close, 31);
+  PlantFault(FaultPoint::Close, EIO);
   // The close let go of the file: nothing holds it when it is moved.
   EXPECT_EQ(Run({"D:\\*.GIF", "/S:D:\\SVGA\\"}),
             kBanner + ErrorLine(57) + ReportLineText("A.GIF", "SVGA") + ReportLineText("B.GIF", "SVGA"));
@@ -82,7 +83,7 @@ TEST_F(PlantedFailure, ClosesThatAllFailLeaveEveryFileItsNumber) {
     drive.WriteFile(name, svga);
     expected += ErrorLine(57) + ReportLineText(name, "SVGA");
   }
-  PlantFault(FaultPoint::Close, 31, 0, /*times=*/-1);
+  PlantFault(FaultPoint::Close, EIO, 0, /*times=*/-1);
   EXPECT_EQ(Run({"D:\\*.GIF"}, std::string(count + 1, 'n')), expected);
 }
 
@@ -103,7 +104,7 @@ TEST_F(PlantedFailure, ASearchWithoutMemoryEndsTheScanWithAHint) {
 
 TEST_F(PlantedFailure, AShortWriteBackIsADiskFullAndLeavesTheFile) {
   drive.WriteFile("A.GIF", svga);
-  PlantFault(FaultPoint::Write, 0);  // the disk takes fewer bytes than asked
+  PlantFault(FaultPoint::Write, ENOSPC);  // the disk takes fewer bytes than asked
   EXPECT_EQ(Run({"D:\\*.GIF", "/U"}), kBanner + ErrorLine(61) + ReportLineText("A.GIF", "SVGA"));
   EXPECT_EQ(drive.ReadFile("A.GIF"), svga);
 }
@@ -111,7 +112,7 @@ TEST_F(PlantedFailure, AShortWriteBackIsADiskFullAndLeavesTheFile) {
 TEST_F(PlantedFailure, AFailedMoveLeavesTheBranchWithTheModeSet) {
   drive.MakeDir("EGA");
   drive.WriteFile("A.GIF", GifFile("GIF89a", 640, 350, 0x03));
-  PlantFault(FaultPoint::Rename, 3);  // path not found
+  PlantFault(FaultPoint::Rename, ENOTDIR);  // path not found
   EXPECT_EQ(Run({"D:\\*.GIF", "/E:D:\\EGA\\"}), kBanner + ErrorLine(76) + ReportLineText("A.GIF", "EGA"));
   EXPECT_TRUE(drive.Exists("A.GIF"));
 }

@@ -9,10 +9,10 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/clock_testing.h"
-#include "platform/base/fault_seam.h"
 #include "platform/base/run_time_error.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
+#include "platform/fault_seam_testing.h"
 #include "scan/error_trap.h"
 #include "scan/program_run.h"
 

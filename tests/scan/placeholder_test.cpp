@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/fault_seam.h"
 #include "platform/console/console_testing.h"
+#include "platform/fault_seam_testing.h"
 #include "scan/program_state.h"
 #include "scan/pruvo1b.h"
 #include "scan/pruvo1b_testing.h"

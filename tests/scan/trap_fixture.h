@@ -6,9 +6,9 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/clock_testing.h"
-#include "platform/base/fault_seam.h"
 #include "platform/console/console.h"
 #include "platform/console/console_testing.h"
+#include "platform/fault_seam_testing.h"
 #include "scan/error_trap.h"
 
 class TrapFixture : public ::testing::Test {

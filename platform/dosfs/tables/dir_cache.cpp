@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/base/fault_seam.h"
 #include "platform/dosfs/tables/table_building.h"
 #include "platform/host/host_fs.h"
 
@@ -191,7 +190,7 @@ DirectoryCheck RereadIfChanged(TableId table) {
   }
   HostListing listing;
   try {
-    if (FaultPlanted(FaultPoint::Listing) || HostReadDirectory(fd, listing) != 0) {
+    if (HostReadDirectory(fd, listing) != 0) {
       return DirectoryCheck::ReadFailed;
     }
     MergeListing(directory.table, listing);

@@ -1,0 +1,3 @@
+#include "platform/base/text_store.h"
+
+void (*TextStoreCheck)(std::size_t size) = nullptr;
