@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <string_view>
+
+#include "platform/base/system_calls.h"
 
 #ifndef PRUVO_VERSION
 #define PRUVO_VERSION "0.0"
@@ -20,11 +21,5 @@ LinuxFlag LinuxFlagOf(int argc, const char* const* argv) {
 
 void PrintVersionLine() {
   const std::string line = std::string("pruvo ") + PRUVO_VERSION + " (PRUVO v1B)\n";
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t written = write(STDOUT_FILENO, line.data() + done, line.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    done += static_cast<std::size_t>(written);
-  }
+  WriteAll(STDOUT_FILENO, line);
 }

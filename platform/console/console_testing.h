@@ -1,6 +1,6 @@
 // For tests only: the console's output captured inside the test process.
 //
-// The capture stands in for standard output at the host's write and
+// The capture stands in for standard output at the host's write, writev and
 // isatty entries (platform/host/host_calls.h): the console writes as it
 // writes to a redirected standard output, and the capture receives those
 // bytes. A child forked by the test writes to its real standard output.

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <vector>
 
+#include "platform/base/system_calls.h"
 #include "platform/console/console.h"
 #include "platform/console/terminal_render.h"
 #include "platform/host/host_calls.h"
@@ -40,13 +40,7 @@ bool SameTerminalAsOutput() {
 
 void WriteLine(const std::string& text) {
   const std::string line = TerminalRendering(kPrefix + text) + "\n";
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t written = HostCallTable.write(STDERR_FILENO, line.data() + done, line.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    done += static_cast<std::size_t>(written);
-  }
+  WriteAll(STDERR_FILENO, line, HostCallTable.writev);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/base/run_time_error.h"
+#include "platform/base/system_calls.h"
 #include "platform/console/console.h"
 #include "platform/console/ending_signals.h"
 #include "platform/console/key_arrival.h"
@@ -76,18 +77,14 @@ bool ReadTerminalByte(int waitMs, char& byte) {
       // the rest of a sequence that was arriving would be taken for keys.
       timespec start{};
       clock_gettime(CLOCK_MONOTONIC, &start);
-      for (int leftMs = waitMs; poll(&ready, 1, leftMs) < 0 && errno == EINTR;) {
+      RetryOnInterrupt([&] {
         const long spentMs = MillisecondsSince(start);
-        leftMs = spentMs >= waitMs ? 0 : waitMs - static_cast<int>(spentMs);
-      }
+        return poll(&ready, 1, spentMs >= waitMs ? 0 : waitMs - static_cast<int>(spentMs));
+      });
     }
     if ((ready.revents & POLLIN) == 0) return false;
   }
-  for (;;) {
-    const ssize_t count = read(STDIN_FILENO, &byte, 1);
-    if (count < 0 && errno == EINTR) continue;
-    return count == 1;
-  }
+  return RetryOnInterrupt([&] { return read(STDIN_FILENO, &byte, 1); }) == 1;
 }
 
 // Takes one keystroke from the terminal, byte by byte, and no byte more
@@ -148,30 +145,30 @@ ssize_t ReadByteWithoutWaiting(char& byte) {
 
 Bytes PollRedirected() {
   char byte = 0;
-  for (;;) {
-    ssize_t count = -1;
-    if (keyboard.inputMayWait && ConsoleHoldsOutput()) {
-      // What the console holds goes out before a read that waits, and only
-      // then, so that output goes out in whole pieces while input keeps up.
-      count = ReadByteWithoutWaiting(byte);
-      if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        ConsoleFlush();
-        count = HostCallTable.read(STDIN_FILENO, &byte, 1);
-      }
-    } else {
-      count = HostCallTable.read(STDIN_FILENO, &byte, 1);
+  const auto readByte = [&] {
+    return RetryOnInterrupt([&] { return HostCallTable.read(STDIN_FILENO, &byte, 1); });
+  };
+  ssize_t count = -1;
+  if (keyboard.inputMayWait && ConsoleHoldsOutput()) {
+    // What the console holds goes out before a read that waits, and only
+    // then, so that output goes out in whole pieces while input keeps up.
+    count = RetryOnInterrupt([&] { return ReadByteWithoutWaiting(byte); });
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      ConsoleFlush();
+      count = readByte();
     }
-    if (count == 1) return Bytes(1, byte);
-    if (count < 0 && errno == EINTR) continue;
-    // A non-blocking descriptor with nothing in it yet is not the end.
-    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Bytes();
-    EndAtEndOfInput();
+  } else {
+    count = readByte();
   }
+  if (count == 1) return Bytes(1, byte);
+  // A non-blocking descriptor with nothing in it yet is not the end.
+  if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Bytes();
+  EndAtEndOfInput();
 }
 
 void Pause(long milliseconds) {
   timespec remaining{0, milliseconds * 1000000L};
-  while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {}
+  RetryOnInterrupt([&] { return nanosleep(&remaining, &remaining); });
 }
 
 }  // namespace
@@ -205,10 +202,10 @@ void WaitForKey() {
   tcflush(STDIN_FILENO, TCIFLUSH);
   keyboard.carried.clear();
   pollfd ready{STDIN_FILENO, POLLIN, 0};
-  while (poll(&ready, 1, -1) < 0 && errno == EINTR) {}
+  RetryOnInterrupt([&] { return poll(&ready, 1, -1); });
   // The key's bytes (one, or a whole escape sequence) go with it.
   char chunk[256];
-  while (read(STDIN_FILENO, chunk, sizeof chunk) < 0 && errno == EINTR) {}
+  RetryOnInterrupt([&] { return read(STDIN_FILENO, chunk, sizeof chunk); });
 }
 
 bool StandardInputIsConsole() { return keyboard.terminal; }

@@ -33,6 +33,18 @@ ssize_t StandInWrite(int fd, const void* buffer, size_t count) {
   return static_cast<ssize_t>(count);
 }
 
+ssize_t StandInWritev(int fd, const iovec* parts, int count) {
+  StandIn* standIn = fd == STDIN_FILENO ? nullptr : StandInFor(fd);
+  if (standIn == nullptr) return HostOwnCalls.writev(fd, parts, count);
+  ssize_t written = 0;
+  for (int i = 0; i < count; ++i) {
+    const auto* bytes = static_cast<const char*>(parts[i].iov_base);
+    if (standIn->written == Written::Keep) standIn->text.append(bytes, parts[i].iov_len);
+    written += static_cast<ssize_t>(parts[i].iov_len);
+  }
+  return written;
+}
+
 ssize_t StandInRead(int fd, void* buffer, size_t count) {
   StandIn* standIn = fd == STDIN_FILENO ? StandInFor(fd) : nullptr;
   if (standIn == nullptr) return HostOwnCalls.read(fd, buffer, count);
@@ -48,6 +60,7 @@ int StandInIsatty(int fd) { return StandInFor(fd) != nullptr ? 0 : HostOwnCalls.
 StandIn& Take(int fd) {
   HostCallTable.read = StandInRead;
   HostCallTable.write = StandInWrite;
+  HostCallTable.writev = StandInWritev;
   HostCallTable.isatty = StandInIsatty;
   StandIn& standIn = standIns[static_cast<std::size_t>(fd)];
   standIn = StandIn{};

@@ -1,5 +1,5 @@
 // For tests only: stand-ins for the standard streams inside the test
-// process, at the host's read, write and isatty entries
+// process, at the host's read, write, writev and isatty entries
 // (platform/host/host_calls.h). A stream with a stand-in is no terminal.
 // A child forked by the test uses its real streams.
 #pragma once

@@ -16,8 +16,19 @@ int RenameAt2(int fromDirectoryFd, const char* fromName, int toDirectoryFd, cons
   return static_cast<int>(syscall(SYS_renameat2, fromDirectoryFd, fromName, toDirectoryFd, toName, flags));
 }
 
-constexpr HostCalls kHostOwn{&OpenAt,  &close,  &read,      &write,   &pread,
-                             &preadv2, &pwrite, &RenameAt2, &readdir, &isatty};
+constexpr HostCalls kHostOwn{
+    .openat = &OpenAt,
+    .close = &close,
+    .read = &read,
+    .write = &write,
+    .writev = &writev,
+    .pread = &pread,
+    .preadv2 = &preadv2,
+    .pwrite = &pwrite,
+    .renameat2 = &RenameAt2,
+    .readdir = &readdir,
+    .isatty = &isatty,
+};
 
 }  // namespace
 

@@ -17,6 +17,7 @@ struct HostCalls {
   int (*close)(int fd);
   ssize_t (*read)(int fd, void* buffer, size_t count);
   ssize_t (*write)(int fd, const void* buffer, size_t count);
+  ssize_t (*writev)(int fd, const iovec* parts, int count);
   ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
   ssize_t (*preadv2)(int fd, const iovec* parts, int count, off_t offset, int flags);
   ssize_t (*pwrite)(int fd, const void* buffer, size_t count, off_t offset);

@@ -21,6 +21,7 @@
 #include <new>
 #include <random>
 
+#include "platform/base/system_calls.h"
 #include "platform/host/host_calls.h"
 
 #ifndef RENAME_NOREPLACE
@@ -71,11 +72,7 @@ bool LacksRenameFlags(int error) { return error == EINVAL || error == ENOSYS; }
 bool LacksHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
 
 int OpenRetrying(int directoryFd, const char* name, int flags) {
-  int fd = -1;
-  do {
-    fd = HostCallTable.openat(directoryFd, name, flags, 0);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return RetryOnInterrupt([&] { return HostCallTable.openat(directoryFd, name, flags, 0); });
 }
 
 bool SameFile(const struct stat& one, const struct stat& other) {
@@ -322,10 +319,7 @@ int HostLockForWriting(int fd) {
     if (errno == EAGAIN || errno == EACCES) return -EWOULDBLOCK;
     if (errno != ENOLCK && errno != EINVAL && errno != EOPNOTSUPP) return Failed();
   }
-  int locked = -1;
-  do {
-    locked = flock(fd, LOCK_EX | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
+  const int locked = RetryOnInterrupt([&] { return flock(fd, LOCK_EX | LOCK_NB); });
   if (locked != 0) {
     if (errno == EWOULDBLOCK) return -EWOULDBLOCK;
     if (errno != ENOLCK && errno != EINVAL && errno != EOPNOTSUPP) return Failed();
@@ -335,21 +329,19 @@ int HostLockForWriting(int fd) {
 
 int HostOpenFoundAt(int directoryFd, const char* name, HostAccess access) {
   const int flags = OpenFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
-  int fd = -1;
-  do {
-    fd = HostCallTable.openat(directoryFd, name, flags, 0);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRetrying(directoryFd, name, flags);
   return fd < 0 ? Failed() : fd;
 }
 
 HostTransfer HostReadAt(int fd, char* buffer, std::size_t count, std::int64_t offset) {
   HostTransfer transfer;
   while (static_cast<std::size_t>(transfer.count) < count) {
-    const ssize_t got =
-        HostCallTable.pread(fd, buffer + transfer.count, count - static_cast<std::size_t>(transfer.count),
-                            static_cast<off_t>(offset + transfer.count));
+    const ssize_t got = RetryOnInterrupt([&] {
+      return HostCallTable.pread(fd, buffer + transfer.count,
+                                 count - static_cast<std::size_t>(transfer.count),
+                                 static_cast<off_t>(offset + transfer.count));
+    });
     if (got < 0) {
-      if (errno == EINTR) continue;
       transfer.error = errno;
       break;
     }
@@ -378,11 +370,12 @@ HostTransfer HostReadAtIfCached(int fd, char* buffer, std::size_t count, std::in
 HostTransfer HostWriteAt(int fd, const char* buffer, std::size_t count, std::int64_t offset) {
   HostTransfer transfer;
   while (static_cast<std::size_t>(transfer.count) < count) {
-    const ssize_t put =
-        HostCallTable.pwrite(fd, buffer + transfer.count, count - static_cast<std::size_t>(transfer.count),
-                             static_cast<off_t>(offset + transfer.count));
+    const ssize_t put = RetryOnInterrupt([&] {
+      return HostCallTable.pwrite(fd, buffer + transfer.count,
+                                  count - static_cast<std::size_t>(transfer.count),
+                                  static_cast<off_t>(offset + transfer.count));
+    });
     if (put < 0) {
-      if (errno == EINTR) continue;
       transfer.error = errno;
       break;
     }
@@ -414,10 +407,7 @@ int HostClose(int fd) {
 }
 
 int HostLockDirectory(int directoryFd) {
-  while (flock(directoryFd, LOCK_EX) != 0) {
-    if (errno != EINTR) return Failed();
-  }
-  return 0;
+  return RetryOnInterrupt([&] { return flock(directoryFd, LOCK_EX); }) == 0 ? 0 : Failed();
 }
 
 void HostUnlockDirectory(int directoryFd) { flock(directoryFd, LOCK_UN); }

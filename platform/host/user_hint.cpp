@@ -3,7 +3,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "platform/base/system_calls.h"
 
 void HintOnStandardError(std::span<const std::string_view> pieces) {
   constexpr std::size_t kMostPieces = 15;
@@ -15,5 +15,5 @@ void HintOnStandardError(std::span<const std::string_view> pieces) {
   }
   static char lineEnd[] = "\n";
   parts[count++] = iovec{lineEnd, 1};
-  while (writev(STDERR_FILENO, parts, static_cast<int>(count)) < 0 && errno == EINTR) {}
+  WriteAll(STDERR_FILENO, std::span<iovec>(parts, count));
 }
