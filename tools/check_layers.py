@@ -4,32 +4,30 @@
     tools/check_layers.py [ROOT]
 
 Every #include "..." of a file under scan/, doskit/ and platform/ must
-point into a folder that the including file's folder may use (the table
-below), and the modules (a header and its source are one module) must not
-include each other in a circle. Prints every breach and exits with 1 when
+point into a folder that the including file's folder may use (the table in
+layers.txt, which the build links the libraries by), and the modules (a
+header and its source are one module) must not include each other in a
+circle. Prints every breach and exits with 1 when
 there is one, 0 otherwise.
 """
 import os
 import re
 import sys
 
-# Who may include whom: a folder, then the folders its files may include.
-# "platform" alone stands for the files at the top of platform/ itself.
-ALLOWED = {
-    "platform/base": ["platform/base"],
-    "platform/host": ["platform/host", "platform/base"],
-    "platform/console": ["platform/console", "platform/host", "platform/base"],
-    "platform/dosfs/names": ["platform/dosfs/names", "platform/base"],
-    "platform/dosfs/tables": ["platform/dosfs/tables", "platform/dosfs/names", "platform/host", "platform/base"],
-    "platform/dosfs": ["platform/dosfs", "platform/dosfs/tables", "platform/dosfs/names", "platform/host",
-                       "platform/base"],
-    "platform/int21": ["platform/int21", "platform/dosfs", "platform/dosfs/tables", "platform/dosfs/names",
-                       "platform/host", "platform/base"],
-    "platform": ["platform", "platform/int21", "platform/dosfs", "platform/dosfs/tables", "platform/dosfs/names",
-                 "platform/console", "platform/host", "platform/base"],
-    "doskit": ["doskit", "platform/base", "platform/int21"],
-    "scan": ["scan", "doskit", "platform", "platform/int21", "platform/console", "platform/base"],
-}
+
+def read_layers(root):
+    """The layer table (layers.txt at the top of the tree): each folder with
+    the folders its files may include, itself first."""
+    allowed = {}
+    with open(os.path.join(root, "layers.txt"), encoding="utf-8") as table:
+        for line in table:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            folder, _, below = line.partition(":")
+            allowed[folder.strip()] = [folder.strip()] + below.split()
+    return allowed
+
 
 SOURCE = re.compile(r".*\.(h|cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -41,6 +39,7 @@ def module_of(path):
 
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    allowed = read_layers(root)
     files = []
     for top in ("scan", "doskit", "platform"):
         for folder, _, names in os.walk(os.path.join(root, top)):
@@ -51,7 +50,7 @@ def main():
     edges = {}
     for path in sorted(files):
         folder = os.path.dirname(path)
-        if folder not in ALLOWED:
+        if folder not in allowed:
             breaches.append(f"{path}: its folder {folder} has no place in the layers")
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
@@ -60,7 +59,7 @@ def main():
             if not os.path.exists(os.path.join(root, target)):
                 breaches.append(f"{path}: includes {target}, which does not exist")
                 continue
-            if os.path.dirname(target) not in ALLOWED[folder]:
+            if os.path.dirname(target) not in allowed[folder]:
                 breaches.append(f"{path}: includes {target} across the layers")
             if module_of(target) != module_of(path):
                 edges.setdefault(module_of(path), set()).add(module_of(target))
