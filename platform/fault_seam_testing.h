@@ -16,7 +16,7 @@ enum class FaultPoint {
   Read,       // a positioned read of a file on the host
   Write,      // a positioned write of a file on the host
   Close,      // a close of a regular file on the host (it is closed all the same)
-  Rename,     // a rename on the host
+  Rename,     // a move's rename that replaces nothing, on the host
   Clock,      // the date or the time is read (error 14)
   KeyPoll,    // the scripted keyboard is read (error 14)
   Listing,    // a directory's entries are read on the host
