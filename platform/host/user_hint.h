@@ -9,6 +9,7 @@
 #include <string_view>
 
 // Writes `pieces` one after the other and a line end to standard error, in
-// one call and without making a text first, so that it works when memory
-// has run out. A failed write is ignored: nothing depends on a hint.
+// one call unless standard error takes less (WriteAll goes on then), and
+// without making a text first, so that it works when memory has run out. A
+// failed write is ignored: nothing depends on a hint.
 void HintOnStandardError(std::span<const std::string_view> pieces);
