@@ -712,6 +712,11 @@ def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_use
                "cache, dentries and inodes (`sync; echo 3 > /proc/sys/vm/drop_caches`) before every run, "
                "with no warm-up rounds, 7 counted runs at 20,000 files and 5 at 100,000 (5 for /U and "
                "moves); `pruvo off` is pruvo with `PRUVO_WARMUP=off`.\n")
+    out.append("`/U` and the moves are measured against two floors in one paired run: the plain floor "
+               "(`floor --update`, `floor --move`), against which the ratio includes the price of the "
+               "safety, and the safe floor (`floor --safe ...`: the same and the calls the safety needs, the "
+               "object check, the locks, the destination's check and the moved file's), against which it "
+               "is pruvo's own cost; `floor --safe` over `floor` is the price of the safety alone.\n")
     out.append("Files: valid GIFs of 30 to 800 bytes whose headers cycle through eight screens "
                "(every mode occurs); names `P0000001.GIF` (upper), `p0000001.gif` (lower), "
                "`holiday-photo-0000001.gif` (long: each shown under an alias), `P0000001.GIF` beside "
@@ -749,9 +754,9 @@ def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_use
         out.append("")
     if peers:
         out.append("### Peers (10,000 GIFs, one paired run)\n")
-        out.append("The same 10,000 files, one paired run of all the commands below in turn (1 warm-up round, "
-                   "the counted runs of the table above); each prints a line or more per file. The ratio is the "
-                   "peer's median wall time over pruvo's.\n")
+        out.append(f"The same 10,000 files, one paired run of all the commands below in turn (1 warm-up round, "
+                   f"{args.runs or 5} counted); each prints a line or more per file. The ratio is the peer's "
+                   "median wall time over pruvo's.\n")
         out.append("| program | command | median ms | peer / pruvo | version |")
         out.append("|---|---|---:|---:|---|")
         for label, shown, median, ratio, note, version in peers:
