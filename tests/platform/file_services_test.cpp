@@ -253,8 +253,8 @@ TEST_F(FileServices, WithTheWriteBackWhatTookAFoundFilesPlaceIsRefusedAtTheOpen)
     ASSERT_EQ(unlink(dir.At("A.GIF").c_str()), 0);
     if (swap == Swap::Fifo) {
       ASSERT_EQ(mkfifo(dir.At("A.GIF").c_str(), 0666), 0);
-    } else if (mknod(dir.At("A.GIF").c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0) {
-      noDevice = "no device node can be made here (root only)";  // the null-bytes device
+    } else if (mknod(dir.At("A.GIF").c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0) {  // as /dev/zero
+      noDevice = "no device node can be made here (root only)";
       continue;
     } else if (const int probe = open(dir.At("A.GIF").c_str(), O_RDWR); probe < 0) {
       noDevice = "the mount refuses to open device nodes";
@@ -266,6 +266,7 @@ TEST_F(FileServices, WithTheWriteBackWhatTookAFoundFilesPlaceIsRefusedAtTheOpen)
     EXPECT_EQ(ErrorOf([] { OpenFile("D:\\A.GIF", 1); }), kErrFileNotFound);
     char buffer[11];
     EXPECT_EQ(ErrorOf([&] { ReadAt(1, 1, buffer, 11); }), kErrBadFileNumber) << "nothing is open to read";
+    ErrorOf([] { CloseFile(1); });
     ASSERT_EQ(unlink(dir.At("A.GIF").c_str()), 0);
   }
   if (!noDevice.empty()) GTEST_SKIP() << "the FIFO case held; the device case: " << noDevice;
