@@ -36,6 +36,5 @@
 // within its directory, else 5 with the extended code kDosLinkNotMoved. What the rename moved is looked at on
 // the object at its new name, and anything but a regular file or such a link goes back (a directory put under
 // the name just before the rename answers 5, a FIFO or the like 2). A host without a safe no-replace move
-// (HostRenameNoReplace) answers 1. A fault planted at FaultPoint::Rename fails the rename with its code
-// before anything else is done. On success both directories' tables are updated in place.
+// (HostRenameNoReplace) answers 1. On success both directories' tables are updated in place.
 DosFailure DosRename(const Bytes& from, const Bytes& to);

@@ -90,8 +90,16 @@ int HostStatNoFollowAt(int directoryFd, const char* name, HostFileInfo& info);
 int HostReadLinkAt(int directoryFd, const char* name, std::string& target);
 
 // Opens `name` inside `directoryFd` without blocking, without making it a
-// controlling terminal and without creating it, never following a link in
-// the last part of the name (-ELOOP, unopened), and
+// controlling terminal and without creating it, then confirms on the open
+// descriptor that it is a regular file: anything else is closed again and
+// answers -ENOENT, so that a FIFO or device put there between a check and
+// the open is never used. `info` receives what the descriptor is. With
+// HostLinks::Refuse a link fails with -ELOOP, unopened.
+int HostOpenFileAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info,
+                   HostLinks links = HostLinks::Follow);
+
+// Opens `name` inside `directoryFd` with the flags of HostOpenFileAt, never
+// following a link in the last part of the name (-ELOOP, unopened), and
 // without looking at what it opened: for a name that was found a regular
 // file a moment before. Whatever was put there since cannot make the open
 // wait (a FIFO opens at once, a socket refuses) or take a terminal; a

@@ -327,6 +327,20 @@ int HostLockForWriting(int fd) {
   return 0;
 }
 
+int HostOpenFileAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info,
+                   HostLinks links) {
+  const int flags =
+      OpenFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == HostLinks::Refuse ? O_NOFOLLOW : 0);
+  const int fd = OpenRetrying(directoryFd, name, flags);
+  if (fd < 0) return Failed();
+  const int statResult = HostStat(fd, info);
+  if (statResult != 0 || info.kind != HostKind::Regular) {
+    close(fd);
+    return statResult != 0 ? statResult : -ENOENT;
+  }
+  return fd;
+}
+
 int HostOpenFoundAt(int directoryFd, const char* name, HostAccess access) {
   const int flags = OpenFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
   const int fd = OpenRetrying(directoryFd, name, flags);

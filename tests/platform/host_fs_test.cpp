@@ -53,11 +53,11 @@ TEST_F(HostFs, OnlyARegularFileIsOpenedAndAFifoNeverBlocks) {
   ASSERT_EQ(mkfifo(dir.At("fifo").c_str(), 0644), 0);
   HostFileInfo info;
   for (const HostAccess access : {HostAccess::ReadOnly, HostAccess::ReadWrite}) {
-    EXPECT_EQ(HostOpenCheckedAt(fd, "fifo", access, info, HostLinks::Follow), -ENOENT);
-    EXPECT_LT(HostOpenCheckedAt(fd, "dir", access, info, HostLinks::Follow), 0);
+    EXPECT_EQ(HostOpenFileAt(fd, "fifo", access, info), -ENOENT);
+    EXPECT_LT(HostOpenFileAt(fd, "dir", access, info), 0);
   }
-  EXPECT_EQ(HostOpenCheckedAt(fd, "missing", HostAccess::ReadOnly, info, HostLinks::Follow), -ENOENT);
-  const int file = HostOpenCheckedAt(fd, "file", HostAccess::ReadWrite, info, HostLinks::Follow);
+  EXPECT_EQ(HostOpenFileAt(fd, "missing", HostAccess::ReadOnly, info), -ENOENT);
+  const int file = HostOpenFileAt(fd, "file", HostAccess::ReadWrite, info);
   ASSERT_GE(file, 0);
   EXPECT_EQ(info.kind, HostKind::Regular);
   EXPECT_EQ(info.size, 7);
@@ -76,11 +76,11 @@ TEST_F(HostFs, AnOpenThatRefusesLinksLeavesThemUnopened) {
   dir.WriteFile("file", "content");
   ASSERT_EQ(symlink("file", dir.At("link").c_str()), 0);
   HostFileInfo info;
-  EXPECT_EQ(HostOpenCheckedAt(fd, "link", HostAccess::ReadOnly, info, HostLinks::Refuse), -ELOOP);
-  const int followed = HostOpenCheckedAt(fd, "link", HostAccess::ReadOnly, info, HostLinks::Follow);
+  EXPECT_EQ(HostOpenFileAt(fd, "link", HostAccess::ReadOnly, info, HostLinks::Refuse), -ELOOP);
+  const int followed = HostOpenFileAt(fd, "link", HostAccess::ReadOnly, info);
   ASSERT_GE(followed, 0);
   EXPECT_EQ(HostClose(followed), 0);
-  const int file = HostOpenCheckedAt(fd, "file", HostAccess::ReadOnly, info, HostLinks::Refuse);
+  const int file = HostOpenFileAt(fd, "file", HostAccess::ReadOnly, info, HostLinks::Refuse);
   ASSERT_GE(file, 0);
   EXPECT_EQ(info.size, 7);
   EXPECT_EQ(HostClose(file), 0);
@@ -141,7 +141,7 @@ TEST_F(HostFs, TouchSetsTheStampToNow) {
   const timespec old[2] = {{946684800, 0}, {946684800, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, dir.At("file").c_str(), old, 0), 0);
   HostFileInfo info;
-  const int file = HostOpenCheckedAt(fd, "file", HostAccess::ReadOnly, info, HostLinks::Follow);
+  const int file = HostOpenFileAt(fd, "file", HostAccess::ReadOnly, info);
   ASSERT_GE(file, 0);
   EXPECT_EQ(info.modifiedSeconds, 946684800);
   const time_t before = time(nullptr);
