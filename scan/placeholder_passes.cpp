@@ -34,6 +34,7 @@ constexpr std::size_t kPlaceholderSize = 2;
 struct PassTexts {
   char digits[3][10];
   std::string_view of[kPlaceholderPassCount];
+  bool holdsDollar[kPlaceholderPassCount];
 };
 
 void MakeTexts(PassTexts& texts) {
@@ -42,6 +43,10 @@ void MakeTexts(PassTexts& texts) {
   texts.of[2] = DecimalDigits(ScreenHeight(GifHeader), texts.digits[1]);
   texts.of[3] = DecimalDigits(static_cast<std::uint16_t>(Colours), texts.digits[2]);
   texts.of[4] = ModeName;
+  // Digits hold none.
+  for (const int pass : {0, 4})
+    texts.holdsDollar[pass] = texts.of[pass].find(kDollar) != std::string_view::npos;
+  texts.holdsDollar[1] = texts.holdsDollar[2] = texts.holdsDollar[3] = false;
 }
 
 class Sweep {
@@ -85,34 +90,69 @@ class Sweep {
     return -1;
   }
 
-  // The first pass reads ReportLine on: up to the next "$" at once when no
-  // pass holds one, for every other byte then passes through them all.
+  // The first pass reads ReportLine on, one byte, or more at once where no
+  // pass holds a "$": then every byte up to the next "$" passes through
+  // them all unchanged, and so does that "$" with the letter after it when
+  // the letter is no pass's; when it is pass k's, the passes before hand
+  // both on, pass k replaces them, and a text without "$" passes through
+  // pass k and the rest unchanged: what the steps one byte at a time give.
   void ReadLine() {
     const char* const line = ReportLine.data();
     const std::size_t size = ReportLine.size();
     std::size_t& read = state_.read;
     if (NoDollarHeldFrom(0)) {
-      const void* found = std::memchr(line + read, kDollar, size - read);
-      const std::size_t next =
-          found == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(found) - line);
-      Out(std::string_view(line + read, next - read));
-      read = next;
-      if (read == size) return;
+      for (;;) {
+        const void* found = std::memchr(line + read, kDollar, size - read);
+        const std::size_t next =
+            found == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(found) - line);
+        Out(std::string_view(line + read, next - read));
+        read = next;
+        if (read == size) return;
+        if (read + 1 == size || line[read + 1] == kDollar) break;
+        const int pass = PassOfLetter(line[read + 1]);
+        if (pass >= 0 && texts_.holdsDollar[pass]) break;
+        if (pass >= 0) {
+          MakeRoom(pass);
+          Out(texts_.of[pass]);
+        } else {
+          Out(std::string_view(line + read, 2));
+        }
+        read += 2;
+      }
     }
     state_.handedTo = 0;
     state_.handed = line[read++];
   }
 
-  // Pass `pass` reads the next byte of the text it inserted last.
+  static int PassOfLetter(char letter) {
+    for (int pass = 0; pass < kPlaceholderPassCount; ++pass) {
+      if (kLetters[pass] == letter) return pass;
+    }
+    return -1;
+  }
+
+  // Pass `pass` reads on in the text it inserted last: up to its next "$"
+  // at once when no pass from this one on holds one (no byte of that run
+  // can then make a placeholder), else one byte.
   void ReadInserted(int pass) {
     PlaceholderPassState& at = state_.passes[pass];
     const std::string_view text = texts_.of[pass];
     const std::size_t depth = at.inserted.size();
-    if (at.inserted.back() == text.size()) {
+    const std::size_t from = at.inserted.back();
+    if (from == text.size()) {
       at.inserted.pop_back();
       return;
     }
-    const char byte = text[at.inserted.back()];
+    if (NoDollarHeldFrom(pass)) {
+      const std::size_t dollar = text.find(kDollar, from);
+      const std::size_t to = dollar == std::string_view::npos ? text.size() : dollar;
+      if (to > from) {
+        Out(text.substr(from, to - from));
+        at.inserted.back() = to;
+        return;
+      }
+    }
+    const char byte = text[from];
     if (at.passesOver) {
       HandOn(pass, byte);
     } else {
@@ -140,23 +180,29 @@ class Sweep {
   // the pass's text, which the pass reads next, or passes over.
   void Replace(int pass) {
     PlaceholderPassState& at = state_.passes[pass];
-    const std::string_view text = texts_.of[pass];
-    const std::size_t lineSize = state_.lineSize - kPlaceholderSize + text.size();
-    running_ = kReplaceUnits[pass];
     // All the room first: a failure leaves the sweep as it stood.
-    ReserveTextStore(state_.made, lineSize);
+    running_ = kReplaceUnits[pass];
     if (at.inserted.size() == at.inserted.capacity()) at.inserted.reserve(2 * at.inserted.size() + 8);
-    if (!state_.edited) {
-      state_.made.assign(ReportLine.data(), state_.untouched);
-      state_.edited = true;
-    }
-    state_.lineSize = lineSize;
+    MakeRoom(pass);
     --at.dollars;
     if (at.passesOver) {
       HandOnDollars(pass, at.dollars);
       at.dollars = 0;
     }
     at.inserted.push_back(0);
+  }
+
+  // The room for the line that a replacement by pass `pass` makes, asked of
+  // the store before anything changes; the replacement is then counted made.
+  void MakeRoom(int pass) {
+    const std::size_t lineSize = state_.lineSize - kPlaceholderSize + texts_.of[pass].size();
+    running_ = kReplaceUnits[pass];
+    ReserveTextStore(state_.made, lineSize);
+    if (!state_.edited) {
+      state_.made.assign(ReportLine.data(), state_.untouched);
+      state_.edited = true;
+    }
+    state_.lineSize = lineSize;
     UnitCompleted(running_);
   }
 
@@ -226,12 +272,12 @@ class Sweep {
 // "V" that the one before left. Every other pass ends (checked against the
 // rule by brute force in tests/scan/placeholder_test.cpp).
 bool SignaturePassIsEndless(std::string_view line, std::string_view signature) {
-  if (line.find("$V") == std::string_view::npos) return false;
-  if (signature.find("$V") != std::string_view::npos) return true;
+  const auto holds = [](std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+  };
+  if (holds(signature, "$V")) return holds(line, "$V");
   const bool feedsItself = signature.size() == 6 && signature.starts_with("VV") && signature.ends_with("$$");
-  return feedsItself &&
-         (line.find("$$V") != std::string_view::npos || line.find("$VV") != std::string_view::npos ||
-          line.find("$V$V") != std::string_view::npos);
+  return feedsItself && (holds(line, "$$V") || holds(line, "$VV") || holds(line, "$V$V"));
 }
 
 void StartPlaceholderPasses() {
