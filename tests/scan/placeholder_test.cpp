@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/base/fault_seam.h"
+#include "platform/base/run_time_error.h"
+#include "scan/error_trap.h"
 #include "scan/placeholder_passes.h"
 #include "scan/program_state.h"
 #include "scan/pruvo1b.h"
@@ -269,6 +271,26 @@ TEST_F(PlaceholderPasses, AReplacementThatFailsOnceIsMadeAgainAndTheLineComesOut
     EXPECT_EQ(Passes(line, kMcga), ReferenceLine(line, kMcga));
     EXPECT_EQ(ConsoleCaptured().substr(printed), "03-15-1991 14:05:09 Error 14 \r\n");
   }
+}
+
+TEST_F(PlaceholderPasses, AReplacementThatNeverGetsItsRoomEndsInTheFatalReportAtItsUnit) {
+  ClearFaults();
+  const std::size_t printed = ConsoleCaptured().size();
+  // Room for the trap's line and for the line that the $V makes (4 bytes
+  // longer), none for the one that the $X then makes (1 more).
+  const std::string line = std::string(40, 'a') + "$V$X";
+  LimitTextStore(line.size() + 4);
+  EXPECT_THROW(Passes(line, kMcga), ProgramEnded);
+  ClearFaults();
+  const std::string shown = ConsoleCaptured().substr(printed);
+  const std::string errorLine = "03-15-1991 14:05:09 Error 14 \r\n";
+  std::size_t errorLines = 0;
+  for (std::size_t at = shown.find(errorLine); at != std::string::npos; at = shown.find(errorLine, at + 1)) {
+    ++errorLines;
+  }
+  EXPECT_EQ(errorLines, static_cast<std::size_t>(kRepeatedFailureBound - 1));
+  EXPECT_NE(shown.find(TrappedErrorReportText(14, Unit::ReplaceX)), std::string::npos)
+      << shown.substr(shown.size() > 80 ? shown.size() - 80 : 0);
 }
 
 }  // namespace
