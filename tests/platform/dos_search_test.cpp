@@ -95,15 +95,29 @@ TEST(DosSearch, TheResultCodes) {
     std::int16_t result;
   };
   const std::vector<Case> cases = {
-      {"D:\\A.GIF", 0},      {"d:\\a.gif", 0},    {"D:A.GIF", 0},           {"D:\\*.TXT", 18},
-      {"D:\\SUB\\*.*", 18},  {"D:\\NONE.GIF", 2}, {"D:\\SUB", 2},      // a directory, with attribute 0
-      {"D:\\", 2},           {"D:\\SUB\\", 2},    {"D:\\A/B.GIF", 2},  // a slash is no separator, and no name
-                                                                       // holds one
-      {"D:\\*.GIF/", 2},     {"D:\\A+B.GIF", 2},  {"D:\\SUB\\A|B.GIF", 2},  {"D:\\NODIR\\*.GIF", 3},
-      {"D:\\A.GIF\\*.*", 3}, {"D:\\..\\*.*", 3},  {"D:\\\\*.GIF", 3},       {"Q:\\*.GIF", 3},
+      {"D:\\A.GIF", 0},
+      {"d:\\a.gif", 0},
+      {"D:A.GIF", 0},
+      {"D:\\*.TXT", 18},
+      {"D:\\SUB\\*.*", 18},
+      {"D:\\NONE.GIF", 2},
+      {"D:\\SUB", 2},  // a directory, with attribute 0
+      {"D:\\", 2},
+      {"D:\\SUB\\", 2},
+      {"D:\\A/B.GIF", 2},  // a slash is no separator, and no name holds one
+      {"D:\\*.GIF/", 2},
+      {"D:\\A+B.GIF", 2},
+      {"D:\\SUB\\A|B.GIF", 2},
+      {"D:\\NODIR\\*.GIF", 3},
+      {"D:\\A.GIF\\*.*", 3},
+      {"D:\\..\\*.*", 3},
+      {"D:\\\\*.GIF", 3},
+      {"Q:\\*.GIF", 3},
       {"D:\\S*\\*.*", 3},  // no directory has a wildcard in its name
-      {"D:\\S?B\\A.GIF", 3}, {"D:\\SU*\\", 3},    {"D:\\OR|DER\\*.GIF", 3},  // nor a character that no name
-                                                                             // may hold
+      {"D:\\S?B\\A.GIF", 3},
+      {"D:\\SU*\\", 3},
+      // nor a character that no name may hold
+      {"D:\\OR|DER\\*.GIF", 3},
       {"D:\\S/B\\A.GIF", 3},
   };
   for (const Case& c : cases) {
