@@ -30,9 +30,8 @@ struct Picture {
 bool WrittenPass(std::string& line, const std::string& placeholder, const std::string& text,
                  std::size_t cap) {
   for (std::size_t made = 0;; ++made) {
-    std::size_t at = 0;
-    while (at + 1 < line.size() && !(line[at] == placeholder[0] && line[at + 1] == placeholder[1])) ++at;
-    if (at + 1 >= line.size()) return true;
+    const std::size_t at = line.find(placeholder);
+    if (at == std::string::npos) return true;
     if (made == cap) return false;
     line.replace(at, 2, text);
   }
