@@ -8,5 +8,6 @@
 // resumptions, until the next unit would be `stop` or later in the written
 // order. Pruvo1b runs it from Unit::InstallTrap to Unit::ParamFindKey. The
 // placeholder passes, entered at their first unit, run as one stretch, so
-// `stop` lies before Unit::FindV or at Unit::PrintReport or later.
+// `stop` lies before Unit::FindV or at Unit::PrintReport or later, and never
+// past Unit::ParamFindKey.
 void RunUnitStretch(Unit first, Unit stop);
