@@ -51,6 +51,13 @@ Unit Offset(Unit unit, int by) { return static_cast<Unit>(static_cast<int>(unit)
 
 }  // namespace
 
+const Bytes* MoveDestinationOf(Unit unit) {
+  for (const Branch& branch : kBranches) {
+    if (unit == Offset(branch.test, static_cast<int>(BranchStep::Move))) return branch.destination;
+  }
+  return nullptr;
+}
+
 Unit RunClassifyUnit(Unit unit) {
   if (unit == Unit::TestColours) {
     return Colours <= 16 ? Unit::Low350Test : Unit::High200Test;

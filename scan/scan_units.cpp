@@ -1,4 +1,5 @@
 // The scan loop: search, header probe, write-back, colours, report line.
+#include <algorithm>
 #include <cstring>
 
 #include "doskit/doskit.h"
@@ -15,6 +16,14 @@ constexpr char kEscape = 27;
 constexpr int kNameFieldWidth = 13;
 
 bool IsEscape(const Bytes& key) { return key.size() == 1 && key[0] == kEscape; }
+
+// Bytes that a terminal or a text tool takes for more than a character.
+bool HoldsControlBytes(const Bytes& line) {
+  return std::any_of(line.begin(), line.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
 
 }  // namespace
 
@@ -33,7 +42,11 @@ Unit RunScanUnit(Unit unit) {
       // is over.
       const bool found = FindResult == 0;
       const Bytes key = PollKey();
-      return found && !IsEscape(key) ? Unit::ClearName : Unit::EndAfterScan;
+      if (!found || IsEscape(key)) {
+        Tally.escapeStopped = found;
+        return Unit::EndAfterScan;
+      }
+      return Unit::ClearName;
     }
     case Unit::ClearName:
       CurrentName.clear();
@@ -95,6 +108,7 @@ Unit RunScanUnit(Unit unit) {
     case Unit::PrintReport:
       ConsolePrintLine(ReportLine);
       ++Tally.reported;
+      if (HoldsControlBytes(ReportLine)) ++Tally.linesWithControlBytes;
       return Unit::ContinueSearch;
     case Unit::ContinueSearch: FindNext(FindResult); return Unit::BackToLoopTest;
     case Unit::BackToLoopTest: return Unit::LoopTest;

@@ -3,11 +3,16 @@
 // inside raises, and the runner hands it to the error trap.
 #pragma once
 
+#include "platform/base/bytes.h"
 #include "scan/units.h"
 
 Unit RunStartUnit(Unit unit);
 Unit RunScanUnit(Unit unit);
 Unit RunClassifyUnit(Unit unit);
+
+// The destination that the move unit `unit` moves into; nullptr for a unit
+// that is no move.
+const Bytes* MoveDestinationOf(Unit unit);
 Unit RunPlaceholderUnit(Unit unit);
 
 // The units of the five placeholder passes from the first on, run in their

@@ -23,6 +23,9 @@ const Bytes& CommandTail();
 // hints for Linux users quote the user's own spelling from it.
 const Bytes& TypedCommandTail();
 
+// The program's arguments (argv[1] on) as SetCommandArguments got them.
+const std::vector<Bytes>& CommandArguments();
+
 // The value of the first environment entry that begins with `name` followed
 // by "=", byte for byte; empty when there is none.
 Bytes EnvironmentValue(const Bytes& name);

@@ -47,6 +47,7 @@ struct KeyboardState {
   // terminal cannot be peeked, so it was read, and it is the next poll's.
   Bytes carried;
   bool inputEnded = false;  // the end of redirected input ended the program
+  RedirectedInput redirected;
   int pollsUntilLook = 0;
 };
 
@@ -164,7 +165,10 @@ Bytes PollRedirected() {
     } else {
       count = read(STDIN_FILENO, &byte, 1);
     }
-    if (count == 1) return Bytes(1, byte);
+    if (count == 1) {
+      ++keyboard.redirected.bytesTaken;
+      return Bytes(1, byte);
+    }
     if (count < 0 && errno == EINTR) continue;
     // A non-blocking descriptor with nothing in it yet is not the end.
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Bytes();
@@ -188,8 +192,9 @@ void KeyboardStart() {
   keyboard = KeyboardState{};
   keyboard.terminal = isatty(STDIN_FILENO) == 1;
   struct stat input {};
-  keyboard.inputMayWait = !keyboard.terminal && fstat(STDIN_FILENO, &input) == 0 && !S_ISREG(input.st_mode) &&
-                          !S_ISBLK(input.st_mode);
+  const bool known = fstat(STDIN_FILENO, &input) == 0;
+  keyboard.inputMayWait = !keyboard.terminal && known && !S_ISREG(input.st_mode) && !S_ISBLK(input.st_mode);
+  keyboard.redirected.regularFile = !keyboard.terminal && known && S_ISREG(input.st_mode);
   EndingSignalsStart();
   if (keyboard.terminal) {
     KeyArrivalStart();
@@ -233,3 +238,5 @@ void KeyboardScript(const Bytes& input) {
 }
 
 bool InputEndedTheProgram() { return keyboard.inputEnded; }
+
+const RedirectedInput& RedirectedInputTaken() { return keyboard.redirected; }

@@ -37,6 +37,14 @@ void KeyboardRestore();
 // descriptor that has no byte yet gives empty text.
 Bytes PollKey();
 
+// What redirected standard input gave: whether it is a regular file, and
+// how many of its bytes the polls took as keys.
+struct RedirectedInput {
+  bool regularFile = false;
+  long bytesTaken = 0;
+};
+const RedirectedInput& RedirectedInputTaken();
+
 // True once the end of redirected input has ended the program.
 bool InputEndedTheProgram();
 

@@ -1,11 +1,13 @@
 #include "platform/dosfs/dos_rename.h"
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 
 #include "platform/base/fault_seam.h"
 #include "platform/dosfs/dos_paths.h"
 #include "platform/dosfs/drives.h"
+#include "platform/dosfs/move_facts.h"
 #include "platform/dosfs/names/dos_names.h"
 #include "platform/dosfs/tables/dir_cache.h"
 #include "platform/dosfs/tables/table_building.h"
@@ -76,19 +78,28 @@ DosFailure CheckMoved(int fromFd, const char* fromName, int toFd, const char* to
 // The target exists when the name, as the program gave it, reaches an
 // entry of the target directory the way an open would reach it: its DOS
 // name, a whole host name that differs only in letter case, or the cut
-// name's DOS name.
-bool TargetExists(TableId directory, const Bytes& part) {
-  return LookupInDirectory(directory, part) != kNoEntry;
-}
+// name's DOS name. Gives that entry, or kNoEntry.
+std::uint32_t TargetEntry(TableId directory, const Bytes& part) { return LookupInDirectory(directory, part); }
 
 // For a file that keeps its host name, the target exists when that host
 // name meets an entry there (FindArrivalClash); the directory is read again
 // first when the name is not found and it changed since. The alias the file
 // shows where it is plays no part: aliases are numbered per directory.
-bool HostNameTaken(TableId directory, std::string_view hostName) {
-  if (FindArrivalClash(TableOf(directory), hostName) != kNoEntry) return true;
-  return RereadIfChanged(directory) == DirectoryCheck::Reread &&
-         FindArrivalClash(TableOf(directory), hostName) != kNoEntry;
+// Gives the entry met, or kNoEntry.
+std::uint32_t EntryMet(TableId directory, std::string_view hostName) {
+  const std::uint32_t met = FindArrivalClash(TableOf(directory), hostName);
+  if (met != kNoEntry || RereadIfChanged(directory) != DirectoryCheck::Reread) return met;
+  return FindArrivalClash(TableOf(directory), hostName);
+}
+
+// Notes for the hints which entry held the target's name: the file itself
+// when it was to go where it is.
+void NoteEntryInTheWay(const ResolvedPath& source, std::uint32_t id, TableId directory, std::uint32_t met) {
+  const MoveTrouble trouble =
+      directory == source.directory && met == id ? MoveTrouble::SameFile : MoveTrouble::TargetTaken;
+  std::string path = TableHostPath(directory);
+  if (path.empty() || path.back() != '/') path += '/';
+  NoteMoveTrouble(trouble, path + HostNameOf(TableOf(directory), TableOf(directory).entries[met]));
 }
 
 // The check that the target is free, the rename and the tables' update: one
@@ -104,10 +115,21 @@ DosFailure CheckAndMove(const ResolvedPath& source, std::uint32_t id, const Reso
   const bool keepsHostName = dosName == DosNameOf(moving);
   const std::string targetName = keepsHostName ? sourceName : dosName;
 
-  const bool taken = keepsHostName ? HostNameTaken(target.directory, targetName)
-                                   : TargetExists(target.directory, target.lastPart);
-  if (taken) return DosError(kDosAccessDenied);
+  const std::uint32_t met =
+      keepsHostName ? EntryMet(target.directory, targetName) : TargetEntry(target.directory, target.lastPart);
+  if (met != kNoEntry) {
+    try {
+      NoteEntryInTheWay(source, id, target.directory, met);
+    } catch (...) {
+      // The fact is lost; the answer stands.
+    }
+    return DosError(kDosAccessDenied);
+  }
   const int result = HostRenameNoReplace(fromFd, sourceName.c_str(), toFd, targetName.c_str());
+  if (result == -EXDEV) {
+    NoteMoveTrouble(MoveTrouble::OtherFileSystem, TableHostPath(source.directory),
+                    TableHostPath(target.directory));
+  }
   if (result != 0) return DosFailureOfErrno(-result);
   const DosFailure moved =
       CheckMoved(fromFd, sourceName.c_str(), toFd, targetName.c_str(), target.directory == source.directory);
@@ -135,6 +157,7 @@ DosFailure CheckAndMove(const ResolvedPath& source, std::uint32_t id, const Reso
 }  // namespace
 
 DosFailure DosRename(const Bytes& from, const Bytes& to) {
+  ForgetMoveTrouble();
   if (FaultPlanted(FaultPoint::Rename)) return DosError(PlantedDosCode(FaultPoint::Rename));
   const DosFailure early = CheckNamesAndDrives(from, to);
   if (IsFailure(early)) return early;

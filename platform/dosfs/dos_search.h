@@ -26,8 +26,8 @@
 // backslash; 3 when the drive does not exist or a directory on the way
 // cannot be reached; 18 when a wildcard matches nothing and at the end of a
 // search; 8 when the memory for the directory's table or for the matches
-// cannot be had (the search is not made, and a hint on standard error names
-// the spec). A failed find-first leaves the transfer area holding no search
+// cannot be had (the search is not made; the caller names it to the user).
+// A failed find-first leaves the transfer area holding no search
 // state.
 #pragma once
 

@@ -1,5 +1,5 @@
 // Escape typed on the terminal while the scan runs: the file in hand is
-// finished and the scan stops at the next loop test.
+// finished, the scan stops at the next loop test, and the summary says why.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -71,9 +71,13 @@ TEST(Escape, EscapeOnTheTerminalStopsTheScanAfterTheFileInHand) {
   EXPECT_LT(moved, static_cast<std::size_t>(kPictures));
   char lastName[16];
   std::snprintf(lastName, sizeof lastName, "P%05zu.GIF", moved - 1);
-  const std::string lastLine = std::string(lastName) + "   VGA\r\n";
-  ASSERT_GE(output.size(), lastLine.size());
-  EXPECT_EQ(output.substr(output.size() - lastLine.size()), lastLine);
+  // Then, on the terminal that standard error shares, why it stopped.
+  const std::string files = std::to_string(moved) + " files";
+  const std::string lastLines = std::string(lastName) + "   VGA\r\npruvo: Escape stopped the scan after " +
+                                files + "\r\npruvo: " + files + " reported, " + std::to_string(moved) +
+                                " moved, 0 refreshed, 0 errors\r\n";
+  ASSERT_GE(output.size(), lastLines.size());
+  EXPECT_EQ(output.substr(output.size() - lastLines.size()), lastLines);
   EXPECT_EQ(drive.List().size(), static_cast<std::size_t>(kPictures) - moved + 1);
 }
 

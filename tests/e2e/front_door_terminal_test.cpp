@@ -115,7 +115,9 @@ TEST(FrontDoorTerminal, OnTheTerminalOfTheScreenARepeatedKindIsOneLineWithItsCou
   const TerminalRun run = RunOnPty(dir, {"*.GIF", "/E:NOSUCH\\"}, false);
   EXPECT_EQ(run.exitCode, 0);
   const std::string tail = "B.GIF        EGA\npruvo: error 76 (path not found) moving A.GIF (" + dir.path() +
-                           "/A.GIF) to NOSUCH\\A.GIF (2 times)\n"
+                           "/A.GIF) to NOSUCH\\A.GIF: the directory NOSUCH\\ (" + dir.path() +
+                           "/NOSUCH) does not exist; make it first: mkdir -p '" + dir.path() +
+                           "/NOSUCH' (2 times)\n"
                            "pruvo: 2 files reported, 0 moved, 0 refreshed, 2 errors\n";
   ASSERT_GE(run.terminal.size(), tail.size()) << run.terminal;
   EXPECT_EQ(run.terminal.substr(run.terminal.size() - tail.size()), tail) << run.terminal;

@@ -81,7 +81,7 @@ TEST(FrontDoor, EachSilentTrapGivesItsHint) {
   const std::string ega =
       "pruvo: the destination '/E:EGA' does not end in a backslash, so its text is put in "
       "front of each name and files are renamed ('/E:EGA' makes CAR.GIF into EGACAR.GIF): "
-      "to move them into a directory, end it with one: '/E:EGA\\'\n";
+      "to move them into a directory, end it with one: pruvo '*.GIF' '/E:EGA\\'\n";
   const std::vector<HintCase> cases = {
       {"a wildcard the shell expanded",
        {{"A.GIF", kEga}, {"B.GIF", kEga}, {"C.GIF", kEga}},
@@ -95,10 +95,10 @@ TEST(FrontDoor, EachSilentTrapGivesItsHint) {
        {"Cat.gif", "CAT.GIF"},
        "nn",
        ReportLineText("CAT.GIF", "EGA"),
-       "pruvo: 'Cat.gif' is upper-cased to CAT.GIF, which names its case twin; Cat.gif itself is shown as "
-       "CAT~1.GIF: pruvo 'CAT~1.GIF'\n"
        "pruvo: 1 more word was ignored (CAT.GIF): only the first word is the spec. Did the shell expand a "
-       "wildcard? Quote it: pruvo '*.GIF'\n"},
+       "wildcard? Quote it: pruvo '*.GIF'\n"
+       "pruvo: 'Cat.gif' is upper-cased to CAT.GIF, which names its case twin; Cat.gif itself is shown as "
+       "CAT~1.GIF: pruvo 'CAT~1.GIF'\n"},
       {"one case twin named by the shell",
        {{"PICS/CAT.GIF", kEga}, {"PICS/Cat.gif", kSvga}},
        {"D:\\PICS\\Cat.gif"},
@@ -138,7 +138,7 @@ TEST(FrontDoor, EachSilentTrapGivesItsHint) {
        {"*.GIF", "/S:svga/"},
        "nn",
        ReportLineText("A.GIF", "EGA"),
-       "pruvo: 'svga/' is a Linux path; PRUVO takes DOS paths: '/S:D:\\SVGA\\'\n"},
+       "pruvo: 'svga/' is a Linux path; PRUVO takes DOS paths: pruvo '*.GIF' '/S:D:\\SVGA\\'\n"},
       {"a destination without its backslash",
        {{"CAR.GIF", kEga}},
        {"*.GIF", "/E:EGA"},
@@ -150,19 +150,15 @@ TEST(FrontDoor, EachSilentTrapGivesItsHint) {
        {"*.GIF", "/E:", "D:\\EGA\\"},
        "nn",
        ReportLineText("CAR.GIF", "EGA"),
-       "pruvo: 1 more word was ignored (D:\\EGA\\): only the first word is the spec. Did the shell expand a "
-       "wildcard? Quote it: pruvo '*.GIF'\n"
        "pruvo: /E: is followed by a blank or ends the line, so no EGA file is moved: write the directory "
-       "right after it, as in '/E:C:\\EGA\\'\n"},
+       "right after it: pruvo '*.GIF' '/E:D:\\EGA\\'\n"},
       {"an option in the place of the spec",
        {{"CAR.GIF", kEga}},
        {"/E:D:\\EGA\\", "*.GIF"},
        "n",
        "",
        "pruvo: the first word '/E:D:\\EGA\\' is an option, but the first word is always the spec, so nothing "
-       "is found: put the spec first, as in pruvo '*.GIF' '/V:C:\\VGA\\'\n"
-       "pruvo: 1 more word was ignored (*.GIF): only the first word is the spec. Did the shell expand a "
-       "wildcard? Quote it: pruvo '*.GIF'\n"},
+       "is found: put the spec first: pruvo '*.GIF' '/E:D:\\EGA\\'\n"},
       {"a drive that is not mapped",
        {{"CAR.GIF", kEga}},
        {"F:\\*.GIF"},
@@ -228,11 +224,11 @@ TEST(FrontDoor, AnAbsoluteLinuxPathGetsTheLetterOfTheDriveThatHoldsIt) {
   EXPECT_EQ(run.output, BannerText());
   EXPECT_EQ(run.errors, "pruvo: '" + dir.path() +
                             "/games/long-name.d/*.gif' is a Linux path; PRUVO takes DOS paths: pruvo "
-                            "'D:\\GAMES\\LONG-N~1.D\\*.GIF'\n"
+                            "'D:\\GAMES\\LONG-N~1.D\\*.GIF' '/V:D:\\GAMES\\'\n"
                             "pruvo: '" +
                             dir.path() +
-                            "/games' is a Linux path; PRUVO takes DOS paths: "
-                            "'/V:D:\\GAMES\\'\n");
+                            "/games' is a Linux path; PRUVO takes DOS paths: pruvo "
+                            "'D:\\GAMES\\LONG-N~1.D\\*.GIF' '/V:D:\\GAMES\\'\n");
 }
 
 TEST(FrontDoor, EveryErrorLineGetsItsMeaningTheStepAndTheFileOnceWithACount) {
@@ -247,7 +243,9 @@ TEST(FrontDoor, EveryErrorLineGetsItsMeaningTheStepAndTheFileOnceWithACount) {
   EXPECT_EQ(ErrorLineNumber(lines[3]), 76);
   EXPECT_EQ(lines[4], "CGA.GIF      EGA");
   EXPECT_EQ(run.errors, "pruvo: error 76 (path not found) moving D:\\CAR.GIF (" + dir.path() +
-                            "/CAR.GIF) to D:\\NOSUCH\\CAR.GIF\n"
+                            "/CAR.GIF) to D:\\NOSUCH\\CAR.GIF: the directory D:\\NOSUCH\\ (" + dir.path() +
+                            "/NOSUCH) does not exist; make it first: mkdir -p '" + dir.path() +
+                            "/NOSUCH'\n"
                             "pruvo: error 76 (path not found) moving: 2 times in all\n");
 }
 

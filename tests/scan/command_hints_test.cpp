@@ -30,13 +30,14 @@ TEST(CommandHints, EachWordTheProgramDoesNotReadIsNamedAndEveryOtherIsNot) {
       {{"*.GIF", "/e:ega"},
        "pruvo: the destination '/e:ega' does not end in a backslash, so its text is put in front of each "
        "name and files are renamed ('/e:ega' makes CAR.GIF into EGACAR.GIF): to move them into a "
-       "directory, end it with one: '/e:ega\\'\n"},
+       "directory, end it with one: pruvo '*.GIF' '/e:ega\\'\n"},
       // A drive's current directory is a directory: nothing is renamed.
       {{"*.GIF", "/S:D:", "/M:C:\\MCGA\\"}, ""},
       // A DOS path written with forward slashes only has them turned.
       {{"c:/pics/*.gif"},
        "pruvo: 'c:/pics/*.gif' is a Linux path; PRUVO takes DOS paths: pruvo 'C:\\PICS\\*.GIF'\n"},
-      {{"*.GIF", "/v:c:/vga"}, "pruvo: 'c:/vga' is a Linux path; PRUVO takes DOS paths: '/V:C:\\VGA\\'\n"},
+      {{"*.GIF", "/v:c:/vga"},
+       "pruvo: 'c:/vga' is a Linux path; PRUVO takes DOS paths: pruvo '*.GIF' '/v:C:\\VGA\\'\n"},
       {{"*.GIF", "/E:C:\\EGA\\", "/U"}, ""},
   };
   for (const Case& c : cases) {
