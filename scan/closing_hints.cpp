@@ -94,9 +94,9 @@ void InputFileHint() {
   const std::vector<std::string> words(CommandArguments().begin(), CommandArguments().end());
   const std::string bytes = std::to_string(input.bytesTaken) + (input.bytesTaken == 1 ? " byte" : " bytes");
   Hint("input file", "standard input is a file, and " + bytes +
-                         " of it were read as keystrokes, one per file; give the program its own keys: "
-                         "yes | " +
-                         PruvoCommand(words) + ", or from a terminal: " + PruvoCommand(words) + " </dev/tty");
+                         " of it were read as keystrokes, one per file; give the program its keys from a "
+                         "terminal, " +
+                         PruvoCommand(words) + " </dev/tty, or from yes: yes | " + PruvoCommand(words));
 }
 
 // Standard output redirected: report lines hold the bytes of the headers as
