@@ -86,17 +86,19 @@ void InputEndedHint() {
            "per file: run it from a terminal, or give it yes |");
 }
 
-// Standard input a file the run did not read to its end: its bytes were
-// taken as keys, as in a loop that reads a list and runs the program inside.
-void InputFileHint() {
+// Standard input a file, or a pipe of more than one key repeated, that the
+// run did not read to its end: its bytes were taken as keys, as in a loop
+// that reads a list and runs the program inside.
+void InputNotKeysHint() {
   const RedirectedInput& input = RedirectedInputTaken();
-  if (!input.regularFile || input.bytesTaken == 0) return;
+  if (input.bytesTaken == 0 || (!input.regularFile && !input.variedKeys)) return;
   const std::vector<std::string> words(CommandArguments().begin(), CommandArguments().end());
   const std::string bytes = std::to_string(input.bytesTaken) + (input.bytesTaken == 1 ? " byte" : " bytes");
-  Hint("input file", "standard input is a file, and " + bytes +
-                         " of it were read as keystrokes, one per file; give the program its keys from a "
-                         "terminal, " +
-                         PruvoCommand(words) + " </dev/tty, or from yes: yes | " + PruvoCommand(words));
+  const std::string what = input.regularFile ? "a file" : "a pipe that gives more than one key";
+  Hint("input not keys", "standard input is " + what + ", and " + bytes +
+                             " of it were read as keystrokes, one per file; give the program its keys from a "
+                             "terminal, " +
+                             PruvoCommand(words) + " </dev/tty, or from yes: yes | " + PruvoCommand(words));
 }
 
 // Standard output redirected: report lines hold the bytes of the headers as
@@ -127,7 +129,7 @@ void ClosingHints() {
     if (Tally.searchStarted && InputEndedTheProgram() && FindResult == 0) {
       InputEndedHint();
     } else if (Tally.searchStarted) {
-      InputFileHint();
+      InputNotKeysHint();
     }
     ControlBytesHint();
     if (Tally.escapeStopped && HintsOnTerminal()) {

@@ -150,6 +150,14 @@ ssize_t ReadByteWithoutWaiting(char& byte) {
   return read(STDIN_FILENO, &byte, 1);
 }
 
+void NoteTaken(char byte) {
+  RedirectedInput& input = keyboard.redirected;
+  ++input.bytesTaken;
+  if (byte == '\n' || byte == '\r') return;
+  if (input.firstKey == 0) input.firstKey = byte;
+  if (byte != input.firstKey) input.variedKeys = true;
+}
+
 Bytes PollRedirected() {
   char byte = 0;
   for (;;) {
@@ -166,7 +174,7 @@ Bytes PollRedirected() {
       count = read(STDIN_FILENO, &byte, 1);
     }
     if (count == 1) {
-      ++keyboard.redirected.bytesTaken;
+      NoteTaken(byte);
       return Bytes(1, byte);
     }
     if (count < 0 && errno == EINTR) continue;

@@ -37,11 +37,15 @@ void KeyboardRestore();
 // descriptor that has no byte yet gives empty text.
 Bytes PollKey();
 
-// What redirected standard input gave: whether it is a regular file, and
-// how many of its bytes the polls took as keys.
+// What redirected standard input gave: whether it is a regular file, how
+// many of its bytes the polls took as keys, and whether they were more than
+// one key repeated (line ends aside), as the lines of a list are and the
+// output of yes is not.
 struct RedirectedInput {
   bool regularFile = false;
   long bytesTaken = 0;
+  bool variedKeys = false;
+  char firstKey = 0;
 };
 const RedirectedInput& RedirectedInputTaken();
 

@@ -240,6 +240,15 @@ TEST(HintCommands, EachOfferedCommandFindsWhatTheHintSays) {
        "program its keys from a terminal, pruvo '*.GIF' </dev/tty, or from yes: yes | pruvo '*.GIF'\n",
        "yes | ",
        ReportLineText("A.GIF", "EGA") + ReportLineText("B.GIF", "EGA")},
+      {"standard input a pipe of a list",
+       {{"A.GIF", kEga}, {"B.GIF", kEga}, {"list", "one\ntwo\nthree\n"}},
+       "cat list | pruvo '*.GIF'",
+       ReportLineText("A.GIF", "EGA") + ReportLineText("B.GIF", "EGA"),
+       "pruvo: standard input is a pipe that gives more than one key, and 3 bytes of it were read as "
+       "keystrokes, one per file; give the "
+       "program its keys from a terminal, pruvo '*.GIF' </dev/tty, or from yes: yes | pruvo '*.GIF'\n",
+       "yes | ",
+       ReportLineText("A.GIF", "EGA") + ReportLineText("B.GIF", "EGA")},
   };
   for (const PasteCase& c : cases) {
     SCOPED_TRACE(c.title);
