@@ -220,21 +220,21 @@ void LinuxPathHint(Line& line, std::size_t index, const std::string& typed, cons
 
 // A name typed in full that the upper-casing of the tail leads to its case
 // twin: Cat.gif becomes CAT.GIF, which is another file when both are there.
-void CaseTwinHint(Line& line, const std::string& typedSpec) {
+void CaseTwinHint(Line& line, std::size_t index, const std::string& typedSpec) {
   if (typedSpec.find_first_of("*?") != std::string::npos) return;
   const std::size_t cut = typedSpec.find_last_of("\\:");
   const std::string typedName = cut == std::string::npos ? typedSpec : typedSpec.substr(cut + 1);
   const Bytes twin = CaseTwinShownName(SearchSpec, typedName);
   if (twin.empty()) return;
-  Mend(line, 0, PathPrefix + twin, "case twin",
+  Mend(line, index, PathPrefix + twin + line.arguments[index].substr(typedSpec.size()), "case twin",
        "'" + typedSpec + "' is upper-cased to " + SearchSpec + ", which names its case twin; " + typedName +
            " itself is shown as " + twin + ": ");
 }
 
-// The spec's argument holds a blank, which ends the spec: a DOS name holds
-// none, and the file is found under the name its directory shows for it.
-void BlankInSpecHint(Line& line) {
-  const std::string& argument = line.arguments[0];
+// The spec `argument` (of argument `index`, which goes on with `rest`)
+// holds a blank, which ends the spec: a DOS name holds none, and the file
+// is found under the name its directory shows for it.
+void BlankInSpecHint(Line& line, std::size_t index, const std::string& argument, const std::string& rest) {
   const std::size_t cut = argument.find_last_of("\\:");
   const std::string directory = cut == std::string::npos ? std::string() : argument.substr(0, cut + 1);
   const std::string name = cut == std::string::npos ? argument : argument.substr(cut + 1);
@@ -245,15 +245,27 @@ void BlankInSpecHint(Line& line) {
     Hint("blank in the spec", text);
     return;
   }
-  Mend(line, 0, UpperAscii(directory) + shown, "blank in the spec",
+  Mend(line, index, UpperAscii(directory) + shown + rest, "blank in the spec",
        text + "; the file " + name + " is shown as " + shown + ": ");
+}
+
+// The spec's own text in `argument`: up to a blank that options follow, as
+// in one quoted argument that holds the whole command.
+std::string SpecPart(const std::string& argument) {
+  for (std::size_t blank = argument.find(' '); blank != std::string::npos;
+       blank = argument.find(' ', blank + 1)) {
+    const std::size_t next = argument.find_first_not_of(' ', blank);
+    if (next != std::string::npos && StartsWithOption(argument.substr(next)))
+      return argument.substr(0, blank);
+  }
+  return argument;
 }
 
 void SpecHints(Line& line) {
   if (line.words.empty()) return;
   const Bytes first = line.tail.substr(0, line.words[0].length);
   const std::size_t argument = line.words[0].argument;
-  const std::string& typedArgument = line.arguments[argument];
+  const std::string typedArgument = SpecPart(line.arguments[argument]);
   if (StartsWithOption(first)) {
     specHinted = true;
     line.specFirst = true;
@@ -272,11 +284,11 @@ void SpecHints(Line& line) {
   }
   if (typedArgument.find(' ') != Bytes::npos) {
     specHinted = true;
-    BlankInSpecHint(line);
+    BlankInSpecHint(line, argument, typedArgument, line.arguments[argument].substr(typedArgument.size()));
     line.explained[argument] = true;
     return;
   }
-  CaseTwinHint(line, line.typed.substr(0, line.words[0].length));
+  CaseTwinHint(line, argument, line.typed.substr(0, line.words[0].length));
 }
 
 // A destination key's directory put right after it: the next argument

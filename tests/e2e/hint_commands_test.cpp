@@ -129,7 +129,7 @@ struct PasteCase {
   std::string errors;  // DIR stands for the directory's path
   std::string offered;
   std::string pastedOutput;  // after the banner
-  std::vector<std::pair<std::string, std::string>> environment = {};
+  std::string movedTo = "";  // a file the pasted command moves, where it is then
 };
 
 std::string WithDirectory(std::string text, const std::string& path) {
@@ -163,6 +163,15 @@ TEST(HintCommands, EachOfferedCommandFindsWhatTheHintSays) {
        "wildcard finds: pruvo 'D:\\FOUND\\*.GIF'\n",
        "pruvo ",
        ReportLineText("B.GIF", "EGA")},
+      {"a Linux path in one argument that holds the whole command",
+       {{"found/b.gif", kSvga}, {"SVGA/keep", ""}},
+       "pruvo 'DIR/found/*.gif /S:D:\\SVGA\\'",
+       "",
+       "pruvo: 'DIR/found/*.gif' is a Linux path; PRUVO takes DOS paths: pruvo 'D:\\FOUND\\*.GIF "
+       "/S:D:\\SVGA\\'\n",
+       "pruvo ",
+       ReportLineText("B.GIF", "SVGA"),
+       "SVGA/b.gif"},
       {"a DOS spec ending in a backslash",
        {{"found/b.gif", kEga}},
        "pruvo 'D:\\FOUND\\'",
@@ -204,7 +213,8 @@ TEST(HintCommands, EachOfferedCommandFindsWhatTheHintSays) {
        "pruvo: /S: is followed by a blank or ends the line, so no SVGA file is moved: write the directory "
        "right after it: pruvo '*.GIF' '/S:SVGA\\'\n",
        "pruvo ",
-       ReportLineText("CAR.GIF", "SVGA")},
+       ReportLineText("CAR.GIF", "SVGA"),
+       "SVGA/CAR.GIF"},
       {"an option in the place of the spec",
        {{"CAR.GIF", kSvga}, {"SVGA/keep", ""}},
        "pruvo '/S:SVGA\\' '*.GIF'",
@@ -212,7 +222,8 @@ TEST(HintCommands, EachOfferedCommandFindsWhatTheHintSays) {
        "pruvo: the first word '/S:SVGA\\' is an option, but the first word is always the spec, so nothing is "
        "found: put the spec first: pruvo '*.GIF' '/S:SVGA\\'\n",
        "pruvo ",
-       ReportLineText("CAR.GIF", "SVGA")},
+       ReportLineText("CAR.GIF", "SVGA"),
+       "SVGA/CAR.GIF"},
       {"a destination without its backslash",
        {{"CAR.GIF", kSvga}, {"SVGA/keep", ""}},
        "pruvo '*.GIF' '/S:SVGA' </dev/null",
@@ -224,7 +235,8 @@ TEST(HintCommands, EachOfferedCommandFindsWhatTheHintSays) {
        "pruvo: standard input ended after 0 files, so the scan stopped; input that is not a terminal is read "
        "as keystrokes, one byte per file: run it from a terminal, or give it yes |\n",
        "pruvo '*",
-       ReportLineText("CAR.GIF", "SVGA")},
+       ReportLineText("CAR.GIF", "SVGA"),
+       "SVGA/CAR.GIF"},
       {"a Linux path with a quote in it",
        {{"it's/c.gif", kEga}},
        "pruvo \"DIR/it's/*.gif\"",
@@ -268,6 +280,7 @@ TEST(HintCommands, EachOfferedCommandFindsWhatTheHintSays) {
     const ShellRun pasted = InShell(dir, offered, std::string(100, 'y'));
     EXPECT_EQ(pasted.output, BannerText() + c.pastedOutput);
     EXPECT_EQ(pasted.errors, "");
+    if (!c.movedTo.empty()) EXPECT_TRUE(dir.Exists(c.movedTo)) << c.movedTo;
   }
 }
 
