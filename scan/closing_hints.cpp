@@ -86,15 +86,17 @@ void InputEndedHint() {
            "per file: run it from a terminal, or give it yes |");
 }
 
-// Standard input a file, or a pipe of more than one key repeated, that the
-// run did not read to its end: its bytes were taken as keys, as in a loop
-// that reads a list and runs the program inside.
+// Standard input a file or a pipe that gave more than one key repeated,
+// and that the run did not read to its end: its bytes were taken as keys,
+// as in a loop that reads a list and runs the program inside. One key
+// repeated (yes, or a file made of its output) is input meant as keys.
 void InputNotKeysHint() {
   const RedirectedInput& input = RedirectedInputTaken();
-  if (input.bytesTaken == 0 || (!input.regularFile && !input.variedKeys)) return;
+  if (input.bytesTaken == 0 || !input.variedKeys) return;
   const std::vector<std::string> words(CommandArguments().begin(), CommandArguments().end());
   const std::string bytes = std::to_string(input.bytesTaken) + (input.bytesTaken == 1 ? " byte" : " bytes");
-  const std::string what = input.regularFile ? "a file" : "a pipe that gives more than one key";
+  const std::string what =
+      std::string(input.regularFile ? "a file" : "a pipe") + " that gives more than one key";
   Hint("input not keys", "standard input is " + what + ", and " + bytes +
                              " of it were read as keystrokes, one per file; give the program its keys from a "
                              "terminal, " +

@@ -248,7 +248,8 @@ TEST(HintCommands, EachOfferedCommandFindsWhatTheHintSays) {
        {{"A.GIF", kEga}, {"B.GIF", kEga}, {"list", "one\ntwo\nthree\n"}},
        "pruvo '*.GIF' <list",
        ReportLineText("A.GIF", "EGA") + ReportLineText("B.GIF", "EGA"),
-       "pruvo: standard input is a file, and 3 bytes of it were read as keystrokes, one per file; give the "
+       "pruvo: standard input is a file that gives more than one key, and 3 bytes of it were read as "
+       "keystrokes, one per file; give the "
        "program its keys from a terminal, pruvo '*.GIF' </dev/tty, or from yes: yes | pruvo '*.GIF'\n",
        "yes | ",
        ReportLineText("A.GIF", "EGA") + ReportLineText("B.GIF", "EGA")},
@@ -337,6 +338,9 @@ TEST(HintCommands, TheTerminalFormOfTheInputFileHintTakesItsKeysFromTheTerminal)
   dir.WriteFile("A.GIF", kEga);
   dir.WriteFile("B.GIF", kEga);
   dir.WriteFile("list", "one\ntwo\n");
+  dir.WriteFile("keys", "y\ny\ny\n");
+  // A file of one key repeated is input meant as keys.
+  EXPECT_EQ(InShell(dir, "pruvo '*.GIF' <keys").errors, "");
   const std::string errors = InShell(dir, "pruvo '*.GIF' <list").errors;
   const std::size_t from = errors.find("terminal, ") + 10;
   const std::string offered = errors.substr(from, errors.find(", or from yes") - from);
