@@ -356,10 +356,16 @@ void CommandLineHints() {
     const Bytes& typed = TypedCommandTail();
     const std::vector<Bytes>& arguments = CommandArguments();
     if (tail.empty() || typed.size() != tail.size() || arguments.empty()) return;
-    Line line{
-        tail, typed, arguments, ArgumentStarts(arguments), {}, std::vector<bool>(arguments.size(), false)};
-    line.words = WordsOf(tail, line.argumentAt);
-    line.mended.assign(arguments.begin(), arguments.end());
+    const std::vector<std::size_t> starts = ArgumentStarts(arguments);
+    Line line{tail,
+              typed,
+              arguments,
+              starts,
+              WordsOf(tail, starts),
+              std::vector<bool>(arguments.size(), false),
+              std::vector<std::string>(arguments.begin(), arguments.end()),
+              false,
+              {}};
     SpecHints(line);
     DestinationHints(line);
     IgnoredWordsHint(line);

@@ -281,7 +281,9 @@ TEST(HintCommands, EachOfferedCommandFindsWhatTheHintSays) {
     const ShellRun pasted = InShell(dir, offered, std::string(100, 'y'));
     EXPECT_EQ(pasted.output, BannerText() + c.pastedOutput);
     EXPECT_EQ(pasted.errors, "");
-    if (!c.movedTo.empty()) EXPECT_TRUE(dir.Exists(c.movedTo)) << c.movedTo;
+    if (!c.movedTo.empty()) {
+      EXPECT_TRUE(dir.Exists(c.movedTo)) << c.movedTo;
+    }
   }
 }
 
