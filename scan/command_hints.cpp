@@ -273,6 +273,17 @@ void SpecHints(Line& line) {
                                                  "' is an option, but the first word is always the spec, so "
                                                  "nothing is found: put the spec first: ");
     line.explained.assign(line.explained.size(), true);
+    // The argument that the mended command puts first gets its own mend.
+    for (std::size_t i = argument + 1; i < line.arguments.size(); ++i) {
+      const std::string& candidate = line.arguments[i];
+      if (candidate.find_first_not_of(' ') == std::string::npos || StartsWithOption(candidate)) continue;
+      std::string expanded;
+      const std::string spec = SpecPart(candidate);
+      if (spec.find('/') != std::string::npos || ExpandsHome(spec, expanded)) {
+        LinuxPathHint(line, i, spec, std::string());
+      }
+      break;
+    }
     return;
   }
   std::string expanded;
