@@ -1,5 +1,6 @@
 #include "scan/closing_hints.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
