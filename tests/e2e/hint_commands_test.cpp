@@ -119,8 +119,8 @@ TEST(HintCommands, AMoveOntoAnotherFileSystemUnderTheSameLetterSaysSo) {
 }
 
 // Each case: the files, the command typed, the exact standard output and
-// standard error, then the command the hint offers (found from `offered` on)
-// and the standard output it gives, with nothing on standard error.
+// standard error, then the command the hint offers (from the last `offered`
+// on) and the standard output it gives, with nothing on standard error.
 struct PasteCase {
   const char* title;
   std::vector<std::pair<std::string, std::string>> files;
@@ -148,6 +148,16 @@ TEST(HintCommands, EachOfferedCommandFindsWhatTheHintSays) {
        "thumbs up.gif is shown as THUMBS~1.GIF: pruvo 'THUMBS~1.GIF'\n",
        "pruvo ",
        ReportLineText("THUMBS~1.GIF", "EGA")},
+      {"case twins named by the shell",
+       {{"CAT.GIF", kEga}, {"Cat.gif", kSvga}},
+       "pruvo Cat.gif CAT.GIF",
+       ReportLineText("CAT.GIF", "EGA"),
+       "pruvo: 1 more word was ignored (CAT.GIF): only the first word is the spec. Did the shell expand a "
+       "wildcard? Quote it: pruvo '*.GIF'\n"
+       "pruvo: 'Cat.gif' is upper-cased to CAT.GIF, which names its case twin; Cat.gif itself is shown as "
+       "CAT~1.GIF: pruvo 'CAT~1.GIF'\n",
+       "pruvo 'CAT",
+       ReportLineText("CAT~1.GIF", "SVGA")},
       {"a Linux path through a directory with a blank",
        {{"Family Trip/a.gif", kEga}},
        "pruvo 'DIR/Family Trip/*.gif'",
@@ -274,7 +284,7 @@ TEST(HintCommands, EachOfferedCommandFindsWhatTheHintSays) {
     const ShellRun run = InShell(dir, WithDirectory(c.typed, dir.path()));
     EXPECT_EQ(run.output, BannerText() + c.output);
     EXPECT_EQ(run.errors, WithDirectory(c.errors, dir.path()));
-    std::string offered = Offered(run.errors.substr(0, run.errors.find('\n') + 1), c.offered);
+    std::string offered = Offered(run.errors, c.offered);
     if (c.offered == "PRUVO_DRIVES=") offered += " pruvo 'D:\\*.GIF'";
     SCOPED_TRACE(offered);
     ASSERT_FALSE(offered.empty());
