@@ -66,26 +66,26 @@ long MillisecondsSince(const timespec& start) {
   return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
 }
 
-// Reads one byte of the terminal, waiting at most `waitMs` for it. The
-// terminal is in VMIN 0 / VTIME 0 mode, so the read itself never blocks.
+// Reads one byte of the terminal, waiting at most `waitMs` for it. The read
+// comes only after a poll found input: another program that reads the same
+// terminal (a pager) may have set VMIN 1 on it, and a read with nothing to
+// take would then wait for the next key.
 bool ReadTerminalByte(int waitMs, char& byte) {
-  if (waitMs > 0) {
-    pollfd ready{STDIN_FILENO, POLLIN, 0};
-    if (poll(&ready, 1, 0) == 0) {
-      // A wait, however short: what the console holds goes out first.
-      ConsoleFlush();
-      // A signal (the one of arriving keys among them) cuts the wait short
-      // and poll is never restarted: wait on for the rest of the time, or
-      // the rest of a sequence that was arriving would be taken for keys.
-      timespec start{};
-      clock_gettime(CLOCK_MONOTONIC, &start);
-      for (int leftMs = waitMs; poll(&ready, 1, leftMs) < 0 && errno == EINTR;) {
-        const long spentMs = MillisecondsSince(start);
-        leftMs = spentMs >= waitMs ? 0 : waitMs - static_cast<int>(spentMs);
-      }
+  pollfd ready{STDIN_FILENO, POLLIN, 0};
+  if (poll(&ready, 1, 0) == 0 && waitMs > 0) {
+    // A wait, however short: what the console holds goes out first.
+    ConsoleFlush();
+    // A signal (the one of arriving keys among them) cuts the wait short
+    // and poll is never restarted: wait on for the rest of the time, or
+    // the rest of a sequence that was arriving would be taken for keys.
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (int leftMs = waitMs; poll(&ready, 1, leftMs) < 0 && errno == EINTR;) {
+      const long spentMs = MillisecondsSince(start);
+      leftMs = spentMs >= waitMs ? 0 : waitMs - static_cast<int>(spentMs);
     }
-    if ((ready.revents & POLLIN) == 0) return false;
   }
+  if ((ready.revents & POLLIN) == 0) return false;
   for (;;) {
     const ssize_t count = read(STDIN_FILENO, &byte, 1);
     if (count < 0 && errno == EINTR) continue;
@@ -217,6 +217,7 @@ void WaitForKey() {
   keyboard.carried.clear();
   pollfd ready{STDIN_FILENO, POLLIN, 0};
   while (poll(&ready, 1, -1) < 0 && errno == EINTR) {}
+  if ((ready.revents & POLLIN) == 0) return;
   // The key's bytes (one, or a whole escape sequence) go with it.
   char chunk[256];
   while (read(STDIN_FILENO, chunk, sizeof chunk) < 0 && errno == EINTR) {}

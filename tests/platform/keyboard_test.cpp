@@ -475,8 +475,9 @@ TEST(KeyboardTerminal, PollsOneKeyPerCallWithoutWaiting) {
   const termios running = child.Mode();
   EXPECT_EQ(running.c_lflag & (ICANON | ECHO), 0u);
   EXPECT_NE(running.c_lflag & ISIG, 0u);
-  EXPECT_EQ(running.c_cc[VMIN], 0);
-  EXPECT_EQ(running.c_cc[VTIME], 0);
+  // A pager beside the program that reads the same terminal keeps its own.
+  EXPECT_EQ(running.c_cc[VMIN], child.before.c_cc[VMIN]);
+  EXPECT_EQ(running.c_cc[VTIME], child.before.c_cc[VTIME]);
 
   const std::vector<TypedCase> cases = {
       {"no key waiting", "", {""}},
@@ -566,6 +567,28 @@ TEST(KeyboardTerminal, RestoresTheTerminalWhenASignalEndsTheProgram) {
     EXPECT_EQ(end.signal, row.signal);
     EXPECT_TRUE(SameMode(child.Mode(), child.before));
   }
+}
+
+TEST(KeyboardTerminal, NeverWaitsWhenAProgramBesideItSetsVminOne) {
+  KeyboardChild child;
+  ASSERT_NO_FATAL_FAILURE(child.Start());
+  // A pager in the same job reads keys from the terminal in a mode of its
+  // own: a read with no byte waiting would wait for the next key.
+  termios pager = child.Mode();
+  cfmakeraw(&pager);
+  pager.c_cc[VMIN] = 1;
+  pager.c_cc[VTIME] = 0;
+  ASSERT_EQ(tcsetattr(child.pty.slave, TCSANOW, &pager), 0);
+  const termios pagerMode = child.Mode();
+  EXPECT_EQ(child.Command('P'), "0");
+  ASSERT_NO_FATAL_FAILURE(child.Type("\x1b"));
+  EXPECT_EQ(child.Command('p'), kEscape);
+  EXPECT_EQ(child.Command('p'), "");
+  ChildEnd end;
+  ASSERT_NO_FATAL_FAILURE(child.Quit(end));
+  EXPECT_EQ(end.code, 0);
+  // The pager's mode is the pager's to put back.
+  EXPECT_TRUE(SameMode(child.Mode(), pagerMode));
 }
 
 TEST(KeyboardTerminal, LeavesTheTerminalAloneInTheBackground) {
