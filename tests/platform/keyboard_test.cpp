@@ -323,8 +323,8 @@ enum class ChildOutput { Elsewhere, Terminal };
 // runs KeyboardStart, then on "p" polls and answers what came, on "P" polls
 // kIdlePolls times and answers how many polls gave a key, on "w" waits for a
 // key, on "l" prints the lines "one" and "two" one right after the other, on
-// "L" prints "one", pauses well over a frame (1/60 s) and prints "two", on
-// "q" restores the terminal and ends.
+// "L" prints "one", pauses over a frame (1/60 s), prints "two" and answers
+// whether the console still holds it, on "q" restores the terminal and ends.
 constexpr int kIdlePolls = 3000;
 
 struct KeyboardChild {
@@ -385,11 +385,16 @@ struct KeyboardChild {
         if (command == 'l' || command == 'L') {
           ConsolePrintLine("one");
           if (command == 'L') {
-            timespec pause{0, 60000000L};
+            // Only time shows that a frame has passed since the last write:
+            // a frame, and more than a tick of the coarse clock the console
+            // reads.
+            timespec pause{0, 30000000L};
             nanosleep(&pause, nullptr);
           }
           ConsolePrintLine("two");
-          SendMessage(resultPipe[1], "printed");
+          if (command == 'l') SendMessage(resultPipe[1], "printed");
+          if (command == 'L')
+            SendMessage(resultPipe[1], ConsoleHoldsOutput() ? "printed, held" : "printed, written");
         }
         if (command == 'w') {
           SendMessage(resultPipe[1], "waiting");
@@ -781,7 +786,9 @@ TEST(KeyboardTerminal, HeldOutputShowsByItsFrameBeforeAWaitWhileStoppedAndOnSign
        quit},
       {"a stop", 'l',
        [](KeyboardChild& child) {
-         ASSERT_EQ(write(child.pty.master, "\x1a", 1), 1);
+         // Sent, not typed: a typed Ctrl-Z also throws away the output that
+         // the master has not read yet.
+         ASSERT_EQ(kill(child.keyboard, SIGTSTP), 0);
          ASSERT_TRUE(WaitUntilStoppedState(child.keyboard));
        },
        [&](KeyboardChild& child) {
@@ -795,17 +802,16 @@ TEST(KeyboardTerminal, HeldOutputShowsByItsFrameBeforeAWaitWhileStoppedAndOnSign
     SCOPED_TRACE(row.name);
     KeyboardChild child;
     ASSERT_NO_FATAL_FAILURE(child.Start(Job::ShellForeground, ChildOutput::Terminal));
-    EXPECT_EQ(child.Command(row.print), "printed");
+    // A line ended a frame after the last write goes out with its line end;
+    // one ended sooner may wait for the frame's end, or may not, when the
+    // child was held up between the two lines for a frame.
+    EXPECT_EQ(child.Command(row.print), row.print == 'L' ? "printed, written" : "printed");
     row.then(child);
+    // The terminal's output processing turns each LF into CR LF.
+    const std::string both = "one\r\r\ntwo\r\r\n";
     std::string shown;
-    EXPECT_TRUE(ReadUntilShown(child.pty.master, "two", shown))
-        << "shown: " << ::testing::PrintToString(shown);
-    // Both lines, in order; a frame may have passed between the two, so the
-    // first may have gone out on its own.
-    const std::size_t one = shown.find("one\r");
-    EXPECT_NE(one, std::string::npos) << ::testing::PrintToString(shown);
-    EXPECT_NE(shown.find("two\r", one == std::string::npos ? 0 : one), std::string::npos)
-        << ::testing::PrintToString(shown);
+    EXPECT_TRUE(ReadUntilShown(child.pty.master, both, shown));
+    EXPECT_EQ(shown, both);
     row.after(child);
     child.Finish();
   }
