@@ -304,8 +304,9 @@ bool SameOpenFileState(const OpenFileState& one, const OpenFileState& other) {
 // Where the keyboard code runs: as the session leader that owns the
 // terminal (a program started directly by a terminal emulator), or as a job
 // that a shell-like session leader started, in the foreground or in the
-// background.
-enum class Job { SessionLeader, ShellForeground, ShellBackground };
+// background, or after setsid in a session of its own (the pty is then the
+// controlling terminal of the leader's session, not of its own).
+enum class Job { SessionLeader, ShellForeground, ShellBackground, OwnSession };
 
 // The end of a job, passed on by the shell-like leader as its own.
 int EndLikeJob(pid_t job) {
@@ -351,13 +352,17 @@ struct KeyboardChild {
       if (job != Job::SessionLeader) {
         const pid_t member = fork();
         if (member != 0) {
-          setpgid(member, member);
+          if (job != Job::OwnSession) setpgid(member, member);
           if (job == Job::ShellForeground) tcsetpgrp(STDIN_FILENO, member);
           close(commandPipe[0]);
           close(resultPipe[1]);
           return EndLikeJob(member);
         }
-        setpgid(0, 0);
+        if (job == Job::OwnSession) {
+          setsid();
+        } else {
+          setpgid(0, 0);
+        }
         if (job == Job::ShellForeground) {
           for (int attempt = 0; tcgetpgrp(STDIN_FILENO) != getpgrp(); ++attempt) {
             if (attempt == 5000) return 96;
@@ -596,20 +601,39 @@ TEST(KeyboardTerminal, NeverWaitsWhenAProgramBesideItSetsVminOne) {
   EXPECT_TRUE(SameMode(child.Mode(), pagerMode));
 }
 
-TEST(KeyboardTerminal, LeavesTheTerminalAloneInTheBackground) {
-  KeyboardChild child;
-  ASSERT_NO_FATAL_FAILURE(child.Start(Job::ShellBackground));
-  EXPECT_TRUE(SameMode(child.Mode(), child.before));
-  // A whole line, since the terminal stays canonical.
-  ASSERT_NO_FATAL_FAILURE(child.Type("k\n"));
-  // No key, and no read that would stop the job (SIGTTIN): the line stays
-  // for the job that owns the terminal.
-  EXPECT_EQ(child.Command('p'), "");
-  EXPECT_TRUE(WaitForQueuedInput(child.pty.slave, 2));
-  ChildEnd end;
-  ASSERT_NO_FATAL_FAILURE(child.Quit(end));
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(end.code, 0);
+struct NotOwnedCase {
+  const char* name;
+  Job job;
+};
+
+TEST(KeyboardTerminal, LeavesATerminalItDoesNotOwnAlone) {
+  const NotOwnedCase cases[] = {
+      {"in the background", Job::ShellBackground},
+      {"after setsid", Job::OwnSession},
+  };
+  for (const NotOwnedCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    KeyboardChild child;
+    ASSERT_NO_FATAL_FAILURE(child.Start(row.job));
+    EXPECT_TRUE(SameMode(child.Mode(), child.before));
+    EXPECT_TRUE(SameOpenFileState(OpenFileStateOf(child.pty.slave), child.fileBefore));
+    // A whole line, since the terminal stays canonical.
+    ASSERT_NO_FATAL_FAILURE(child.Type("\x1bk\n"));
+    // No key, and no read that would stop the job (SIGTTIN) or take the line
+    // from the shell that reads it; the fatal report's wait does not wait
+    // for a key it cannot have.
+    EXPECT_EQ(child.Command('p'), "");
+    EXPECT_EQ(child.Command('w'), "waiting");
+    EXPECT_EQ(child.Receive(), "pressed");
+    EXPECT_TRUE(WaitForQueuedInput(child.pty.slave, 3));
+    ChildEnd end;
+    ASSERT_NO_FATAL_FAILURE(child.Quit(end));
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_TRUE(SameMode(child.Mode(), child.before));
+    EXPECT_TRUE(SameOpenFileState(OpenFileStateOf(child.pty.slave), child.fileBefore));
+    EXPECT_EQ(TakeQueuedInput(child.pty.slave), "\x1bk\n");
+  }
 }
 
 // True once /proc shows the process stopped (state T).
