@@ -21,7 +21,9 @@ volatile sig_atomic_t modeSwitched = 0;
 bool handlersInstalled = false;
 
 // tcgetpgrp fails on a terminal that is not the caller's controlling
-// terminal, so one answer covers both conditions of ownership.
+// terminal, so one answer covers both conditions of ownership. A terminal
+// that was not the session's controlling terminal at the start never
+// becomes it (the program opens no terminal), so it costs no call.
 bool OwnsTerminal() {
   if (controlling == 0) return false;
   const pid_t foreground = tcgetpgrp(STDIN_FILENO);
