@@ -25,13 +25,9 @@
 
 namespace {
 
-// More report lines than the terminal takes before Ctrl-S holds the scan's
-// output, and more than the keyboard's 1,024 polls between looks at a
-// terminal that signalled no key.
+// More files than the keyboard's 1,024 polls between looks at a terminal
+// that signalled no key.
 constexpr int kPictures = 3000;
-
-constexpr char kStopOutput = '\x13';   // Ctrl-S
-constexpr char kStartOutput = '\x11';  // Ctrl-Q
 
 std::string PictureName(int serial) {
   char name[16];
@@ -100,6 +96,18 @@ BinaryOptions OptionsFor(const TempDir& drive) {
   _exit(127);
 }
 
+// Waits until `holds` does, at most 10 s; false then. For what a terminal
+// signals to nobody: its mode and the flags of its open file.
+template <typename Holds>
+bool WaitUntil(Holds holds) {
+  for (int attempt = 0; attempt < 10000; ++attempt) {
+    if (holds()) return true;
+    timespec pause{0, 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
 // Reads what the master shows until `done` holds or 20 s pass; false then.
 // The bytes read are added to `shown`.
 template <typename Done>
@@ -141,9 +149,11 @@ struct PagerCase {
 };
 
 TEST(TerminalSharing, APagerSettingVminOneBesideTheScanNeverMakesItWait) {
-  // The scan's own terminal is its standard output, so that Ctrl-S holds
-  // the scan at a write while the stand-in for the pager changes the mode
-  // (raw, VMIN 1, as a pager reading keys sets it); Ctrl-Q lets it go on.
+  // The scan's own terminal is its standard output, and that output is
+  // suspended from the start: the scan switches the terminal, then waits
+  // at its first write while the stand-in for the pager changes the mode
+  // (raw, VMIN 1, as a pager reading keys sets it); then the output
+  // resumes.
   const PagerCase cases[] = {
       {"no key: the scan runs to its end", false},
       {"Escape: the scan stops early", true},
@@ -155,20 +165,17 @@ TEST(TerminalSharing, APagerSettingVminOneBesideTheScanNeverMakesItWait) {
     Pty pty = OpenPty();
     ASSERT_GE(pty.master, 0);
     const OpenFileState fileBefore = OpenFileStateOf(pty.slave);
+    ASSERT_EQ(tcflow(pty.slave, TCOOFF), 0);
     const BinaryOptions options = OptionsFor(drive);
     const pid_t run = ForkChildOnPty(pty, ChildStream::Input, [&]() -> int {
       dup2(STDIN_FILENO, STDOUT_FILENO);
       ExecScan(options);
     });
     ASSERT_GT(run, 0);
-    std::string shown;
-    ASSERT_TRUE(
-        ReadMasterUntil(pty.master, shown, [&] { return shown.find(PictureName(0)) != std::string::npos; }));
-    ASSERT_EQ(ModeOf(pty.slave).c_lflag & (ICANON | ECHO), 0u) << "the scan owns the terminal";
-    ASSERT_EQ(write(pty.master, &kStopOutput, 1), 1);
+    ASSERT_TRUE(WaitUntil([&] { return (ModeOf(pty.slave).c_lflag & (ICANON | ECHO)) == 0; }))
+        << "the scan owns the terminal";
     termios pager = ModeOf(pty.slave);
     cfmakeraw(&pager);
-    pager.c_iflag |= IXON;  // so that Ctrl-Q still lets the output go on
     pager.c_cc[VMIN] = 1;
     pager.c_cc[VTIME] = 0;
     ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &pager), 0);
@@ -176,7 +183,8 @@ TEST(TerminalSharing, APagerSettingVminOneBesideTheScanNeverMakesItWait) {
     if (row.escape) {
       ASSERT_EQ(write(pty.master, "\x1b", 1), 1);
     }
-    ASSERT_EQ(write(pty.master, &kStartOutput, 1), 1);
+    ASSERT_EQ(tcflow(pty.slave, TCOON), 0);
+    std::string shown;
     int status = 0;
     ASSERT_TRUE(ReadMasterUntilEnd(pty, run, shown, status)) << "the scan waited on the terminal";
     ASSERT_TRUE(WIFEXITED(status));
@@ -305,6 +313,9 @@ TEST(TerminalSharing, AJobStoppedBySigstopAndContinuedInTheBackgroundGivesTheTer
   const OpenFileState fileBefore = OpenFileStateOf(pty.slave);
   BinaryOptions options = OptionsFor(drive);
   options.environment.emplace_back("PRUVO_WARMUP", "off");
+  // Suspended from the start, so that the scan cannot end before the test
+  // looks: it waits at its first write.
+  ASSERT_EQ(tcflow(pty.slave, TCOOFF), 0);
   int reports[2];
   ASSERT_EQ(pipe(reports), 0);
   const pid_t leader = StartLeader(pty, Job::ForegroundUntilStopped, options, "", reports[1]);
@@ -313,12 +324,8 @@ TEST(TerminalSharing, AJobStoppedBySigstopAndContinuedInTheBackgroundGivesTheTer
   std::string message;
   ASSERT_TRUE(ReceiveMessage(reports[0], message));
   const pid_t scan = std::stoi(message);
-  std::string shown;
-  ASSERT_TRUE(
-      ReadMasterUntil(pty.master, shown, [&] { return shown.find(PictureName(0)) != std::string::npos; }));
-  ASSERT_NE(OpenFileStateOf(pty.slave).async, 0) << "the scan armed the signal of arriving keys";
-  // Held at a write, so that the scan cannot end before the test looks.
-  ASSERT_EQ(write(pty.master, &kStopOutput, 1), 1);
+  ASSERT_TRUE(WaitUntil([&] { return OpenFileStateOf(pty.slave).async != 0; }))
+      << "the scan armed the signal of arriving keys";
   ASSERT_EQ(kill(scan, SIGSTOP), 0);
   ASSERT_TRUE(ReceiveMessage(reports[0], message));
   ASSERT_EQ(message, "stopped");
@@ -327,7 +334,8 @@ TEST(TerminalSharing, AJobStoppedBySigstopAndContinuedInTheBackgroundGivesTheTer
   ASSERT_GE(watch, 0);
   ASSERT_GE(inotify_add_watch(watch, drive.path().c_str(), IN_OPEN), 0);
   ASSERT_EQ(kill(scan, SIGCONT), 0);
-  ASSERT_EQ(write(pty.master, &kStartOutput, 1), 1);
+  ASSERT_EQ(tcflow(pty.slave, TCOON), 0);
+  std::string shown;
   bool opened = false;
   ASSERT_TRUE(ReadMasterUntil(pty.master, shown, [&] {
     pollfd ready{watch, POLLIN, 0};
