@@ -182,6 +182,7 @@ TEST(TerminalSharing, APagerSettingVminOneBesideTheScanNeverMakesItWait) {
     const termios pagerMode = ModeOf(pty.slave);
     if (row.escape) {
       ASSERT_EQ(write(pty.master, "\x1b", 1), 1);
+      ASSERT_TRUE(WaitForQueuedInput(pty.slave, 1));
     }
     ASSERT_EQ(tcflow(pty.slave, TCOON), 0);
     std::string shown;
