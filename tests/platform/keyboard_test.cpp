@@ -7,9 +7,11 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -305,16 +307,35 @@ bool SameOpenFileState(const OpenFileState& one, const OpenFileState& other) {
 // terminal (a program started directly by a terminal emulator), or as a job
 // that a shell-like session leader started, in the foreground or in the
 // background, or after setsid in a session of its own (the pty is then the
-// controlling terminal of the leader's session, not of its own).
-enum class Job { SessionLeader, ShellForeground, ShellBackground, OwnSession };
+// controlling terminal of the leader's session, not of its own); or in the
+// foreground of a leader that, as a shell does, takes the terminal back
+// when the job stops and then answers "stopped".
+enum class Job { SessionLeader, ShellForeground, ShellBackground, OwnSession, ShellTakingTheTerminalBack };
 
-// The end of a job, passed on by the shell-like leader as its own.
-int EndLikeJob(pid_t job) {
-  const ChildEnd end = WaitChild(job);
+// The end of a job, passed on by the shell-like leader as its own; the
+// status when the leader has it already.
+int EndLikeJob(pid_t job, int status = -1) {
+  const ChildEnd end = status == -1 ? WaitChild(job) : ChildEndOf(status);
   if (end.exited) return end.code;
   signal(end.signal, SIG_DFL);
   raise(end.signal);
   return 97;
+}
+
+// The shell-like leader's wait for a job that it takes the terminal back
+// from when the job stops.
+int EndLikeJobTakingTheTerminalBack(pid_t job, int results) {
+  signal(SIGTTOU, SIG_IGN);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      return 95;
+    }
+    if (!WIFSTOPPED(status)) return EndLikeJob(job, status);
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    SendMessage(results, "stopped");
+  }
 }
 
 // Where the child's standard output goes: the test's own, or the pty too.
@@ -353,8 +374,11 @@ struct KeyboardChild {
         const pid_t member = fork();
         if (member != 0) {
           if (job != Job::OwnSession) setpgid(member, member);
-          if (job == Job::ShellForeground) tcsetpgrp(STDIN_FILENO, member);
+          const bool foreground = job == Job::ShellForeground || job == Job::ShellTakingTheTerminalBack;
+          if (foreground) tcsetpgrp(STDIN_FILENO, member);
           close(commandPipe[0]);
+          if (job == Job::ShellTakingTheTerminalBack)
+            return EndLikeJobTakingTheTerminalBack(member, resultPipe[1]);
           close(resultPipe[1]);
           return EndLikeJob(member);
         }
@@ -363,7 +387,7 @@ struct KeyboardChild {
         } else {
           setpgid(0, 0);
         }
-        if (job == Job::ShellForeground) {
+        if (job == Job::ShellForeground || job == Job::ShellTakingTheTerminalBack) {
           for (int attempt = 0; tcgetpgrp(STDIN_FILENO) != getpgrp(); ++attempt) {
             if (attempt == 5000) return 96;
             sched_yield();
@@ -674,6 +698,29 @@ TEST(KeyboardTerminal, GivesTheTerminalBackWhileTheJobIsStopped) {
   ASSERT_NO_FATAL_FAILURE(child.Quit(end));
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0);
+  EXPECT_TRUE(SameMode(child.Mode(), child.before));
+}
+
+TEST(KeyboardTerminal, GivesTheTerminalBackWhenContinuedInTheBackgroundAfterSigstop) {
+  KeyboardChild child;
+  ASSERT_NO_FATAL_FAILURE(child.Start(Job::ShellTakingTheTerminalBack));
+  EXPECT_EQ(child.Command('p'), "");
+  ASSERT_NE(OpenFileStateOf(child.pty.slave).async, 0);
+  ASSERT_FALSE(SameMode(child.Mode(), child.before));
+  // SIGSTOP cannot be caught: nothing is put back while the job is stopped.
+  ASSERT_EQ(kill(child.keyboard, SIGSTOP), 0);
+  EXPECT_EQ(child.Receive(), "stopped");
+  ASSERT_EQ(kill(child.keyboard, SIGCONT), 0);
+  // The answer comes after the handler of SIGCONT has run, in the
+  // background: no key, and no read that would stop the job (SIGTTIN).
+  EXPECT_EQ(child.Command('p'), "");
+  EXPECT_TRUE(SameOpenFileState(OpenFileStateOf(child.pty.slave), child.fileBefore));
+  EXPECT_TRUE(SameMode(child.Mode(), child.before));
+  ChildEnd end;
+  ASSERT_NO_FATAL_FAILURE(child.Quit(end));
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_TRUE(SameOpenFileState(OpenFileStateOf(child.pty.slave), child.fileBefore));
   EXPECT_TRUE(SameMode(child.Mode(), child.before));
 }
 
