@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <thread>
 
 #include "tests/support/e2e.h"
@@ -79,9 +78,11 @@ TEST(FuseMoves, WhereNoMoveIsSafeEveryMoveIsRefusedAndNoFileIsLost) {
     const auto moveAll = [&](const std::string& folder) {
       return RunOn(m.Mount(), {"D:\\" + folder + "\\*.GIF", "/S:D:\\DEST\\"}, kSameNamedFiles);
     };
-    auto first = std::async(std::launch::async, moveAll, "A");
-    auto second = std::async(std::launch::async, moveAll, "B");
-    for (const BinaryRun& run : {first.get(), second.get()}) {
+    BinaryRun runs[2];
+    std::thread first([&] { runs[0] = moveAll("A"); });
+    runs[1] = moveAll("B");
+    first.join();
+    for (const BinaryRun& run : runs) {
       EXPECT_EQ(run.exitCode, 0);
       EXPECT_EQ(ReportedNames(run.output).size(), static_cast<std::size_t>(kSameNamedFiles));
       // Refused (5), or, while the other run's link is there for a moment

@@ -16,6 +16,7 @@
 #include "platform/base/fault_seam.h"
 #include "platform/dosfs/dos_files.h"
 #include "platform/host/host_fs.h"
+#include "tests/support/descriptors.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/temp_dir.h"
 
@@ -121,14 +122,6 @@ TEST_F(FileServices, AFileWithoutWritePermissionIsReadOnlyForEveryone) {
   }
 }
 
-int OpenDescriptors() {
-  int count = 0;
-  for (int fd = 0; fd < 1024; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1) ++count;
-  }
-  return count;
-}
-
 // A scan opens each file it finds, trusting what the search saw of it a
 // moment before: the files opened must behave exactly as files opened
 // alone, and nothing may stay open once the search has ended.
@@ -141,8 +134,12 @@ TEST_F(FileServices, FilesOpenedAsTheyAreFoundBehaveAsFilesOpenedAlone) {
   ASSERT_EQ(symlink("outside.gif", dir.At("E.GIF").c_str()), 0);
   SetOld(dir.At("C.GIF"));
   TransferArea area;
-  ASSERT_EQ(FindFirstIn(area, "D:\\A.GIF"), 0);  // the directory is open from here on
+  // The directory is open from here on; the search has ended, and its
+  // look-ahead with it, before the count.
+  ASSERT_EQ(FindFirstIn(area, "D:\\A.GIF"), 0);
+  ASSERT_NE(FindNextIn(area), 0);
   const int before = OpenDescriptors();
+  ASSERT_GE(before, 0) << "no /proc/self/fd here";
   std::vector<std::string> opened;
   for (std::int16_t ax = FindFirstIn(area, "D:\\?.GIF"); ax == 0; ax = FindNextIn(area)) {
     const std::string name = RecordName(area);
@@ -172,10 +169,13 @@ TEST_F(FileServices, AClosedFileHoldsNoDescriptor) {
   dir.WriteFile("A.GIF", "a");
   ReadThroughDos("D:\\A.GIF");  // the directory is open from here on
   const int before = OpenDescriptors();
+  ASSERT_GE(before, 0) << "no /proc/self/fd here";
   TransferArea area;
   for (int i = 0; i < 40; ++i) {
     SCOPED_TRACE(i);
+    // Found, and the search ended (its look-ahead with it), then opened.
     ASSERT_EQ(FindFirstIn(area, "D:\\?.GIF"), 0);
+    ASSERT_NE(FindNextIn(area), 0);
     OpenFile("D:\\A.GIF", 1);
     EXPECT_EQ(OpenDescriptors(), before + 1);
     if (i % 2 == 1) WriteAt(1, 1, "a", 1);
@@ -362,6 +362,7 @@ TEST_F(FileServices, AFailedCloseFreesItsNumber) {
 
   CloseAllFiles();
   const int before = OpenDescriptors();
+  ASSERT_GE(before, 0) << "no /proc/self/fd here";
   int most = 0;
   PlantFault(FaultPoint::Close, 31, 0, /*times=*/-1);
   for (int i = 0; i < 2 * kLastFileNumber; ++i) {
@@ -372,7 +373,7 @@ TEST_F(FileServices, AFailedCloseFreesItsNumber) {
     EXPECT_EQ(ErrorOf([&] { CloseFile(number); }), kErrDeviceIo);
     most = std::max(most, OpenDescriptors() - before);
   }
-  EXPECT_LE(most, 32) << "the descriptors go with the numbers (a few may wait for a batched close)";
+  EXPECT_EQ(most, 0) << "a failed close still lets go of its descriptor";
 }
 
 TEST_F(FileServices, RelativePathsStartAtTheWorkingDirectoryOnC) {
