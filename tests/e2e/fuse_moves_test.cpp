@@ -33,12 +33,8 @@ std::string Picture(const std::string& tag) {
 }
 
 BinaryRun RunOn(const std::string& driveRoot, const std::vector<std::string>& arguments, int files) {
-  BinaryOptions options;
-  options.arguments = arguments;
-  options.input = std::string(static_cast<std::size_t>(files) + 1, 'n');
-  options.environment = {{"PRUVO", "$M"}, {"PRUVO_DRIVES", "D=" + driveRoot}};
-  options.timeoutSeconds = 120;
-  return RunPruvoBinary(options);
+  return RunOnDrive(driveRoot, arguments, std::string(static_cast<std::size_t>(files) + 1, 'n'),
+                    {{"PRUVO", "$M"}}, 120);
 }
 
 struct Mounted {

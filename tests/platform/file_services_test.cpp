@@ -18,6 +18,7 @@
 #include "platform/host/host_fs.h"
 #include "tests/support/descriptors.h"
 #include "tests/support/dos_calls.h"
+#include "tests/support/file_times.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -27,11 +28,6 @@ constexpr time_t kLongAgo = 946684800;  // 1 January 2000
 void SetOld(const std::string& path) {
   const timespec times[2] = {{kLongAgo, 0}, {kLongAgo, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-time_t ModifiedAt(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
 }
 
 struct FileServices : ::testing::Test {
@@ -65,8 +61,8 @@ TEST_F(FileServices, ReadAndWriteAtAPositionThenCloseWithTheStamp) {
   CloseFile(2);
   EXPECT_EQ(FreeFileNumber(), 1);
   EXPECT_EQ(dir.ReadFile("A.GIF"), "JELLO WORLD!");
-  EXPECT_GE(ModifiedAt(dir.At("A.GIF")), before - 1) << "written: stamped now";
-  EXPECT_EQ(ModifiedAt(dir.At("B.GIF")), kLongAgo) << "only read: stamp kept";
+  EXPECT_GE(ModifiedSeconds(dir.At("A.GIF")), before - 1) << "written: stamped now";
+  EXPECT_EQ(ModifiedSeconds(dir.At("B.GIF")), kLongAgo) << "only read: stamp kept";
 }
 
 TEST_F(FileServices, AWriteOfNothingStampsTheFileToo) {
@@ -79,7 +75,7 @@ TEST_F(FileServices, AWriteOfNothingStampsTheFileToo) {
   const time_t before = time(nullptr);
   CloseFile(1);
   EXPECT_EQ(dir.ReadFile("EMPTY.GIF"), "");
-  EXPECT_GE(ModifiedAt(dir.At("EMPTY.GIF")), before - 1);
+  EXPECT_GE(ModifiedSeconds(dir.At("EMPTY.GIF")), before - 1);
 }
 
 // A write that went in only in part is a failed write: the file keeps its
@@ -93,7 +89,7 @@ TEST_F(FileServices, AWriteThatWentInOnlyInPartLeavesTheStampAsItWas) {
     PlantFault(FaultPoint::Write, 0);  // a short write: half of the bytes
     EXPECT_EQ(ErrorOf([&] { WriteAt(1, 1, "wxyz", count); }), kErrDiskFull);
     CloseFile(1);
-    EXPECT_EQ(ModifiedAt(dir.At("A.GIF")), kLongAgo);
+    EXPECT_EQ(ModifiedSeconds(dir.At("A.GIF")), kLongAgo);
     EXPECT_EQ(dir.ReadFile("A.GIF"), "wxyz");
   }
 }
@@ -109,7 +105,7 @@ TEST_F(FileServices, AFileWithoutWritePermissionIsReadOnlyForEveryone) {
   EXPECT_EQ(ErrorOf([&] { WriteAt(1, 1, buffer, 6); }), kErrPathFileAccess) << "even as root";
   CloseFile(1);
   EXPECT_EQ(dir.ReadFile("RO.GIF"), "GIF89a read only");
-  EXPECT_EQ(ModifiedAt(dir.At("RO.GIF")), kLongAgo);
+  EXPECT_EQ(ModifiedSeconds(dir.At("RO.GIF")), kLongAgo);
 
   // No permission at all: root may still read it; anyone else is refused
   // every access.
@@ -158,7 +154,7 @@ TEST_F(FileServices, FilesOpenedAsTheyAreFoundBehaveAsFilesOpenedAlone) {
   EXPECT_EQ(opened, (std::vector<std::string>{"A.GIF=GIF89a A.GIF", "B.GIF=GIF89a B.GIF",
                                               "C.GIF=GIF89a read only", "D.GIF=GIF89a D.GIF",
                                               "E.GIF=GIF87a through a link", "G.GIF=GIF89a G.GIF"}));
-  EXPECT_EQ(ModifiedAt(dir.At("C.GIF")), kLongAgo);
+  EXPECT_EQ(ModifiedSeconds(dir.At("C.GIF")), kLongAgo);
   EXPECT_EQ(dir.ReadFile("outside.gif"), "GIF87a through a link");
   EXPECT_EQ(OpenDescriptors(), before);
 }
@@ -216,7 +212,7 @@ TEST_F(FileServices, WhatTookAFoundFilesPlaceIsNeverWritten) {
         EXPECT_EQ(readError, 0);
         EXPECT_EQ(writeError, kErrPathFileAccess) << "read-only as DOS sees it, even for root";
         EXPECT_EQ(dir.ReadFile("A.GIF"), "GIF89a");
-        EXPECT_EQ(ModifiedAt(dir.At("A.GIF")), kLongAgo);
+        EXPECT_EQ(ModifiedSeconds(dir.At("A.GIF")), kLongAgo);
         ASSERT_EQ(unlink(dir.At("A.GIF").c_str()), 0);
         break;
       case Swap::Fifo:

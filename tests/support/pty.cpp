@@ -82,6 +82,13 @@ pid_t ForkChildOnPty(const Pty& pty, ChildStream stream, const std::function<int
   });
 }
 
+pid_t ForkOnNewPty(int& master) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  return forkpty(&master, nullptr, nullptr, &size);
+}
+
 ChildEnd WaitChild(pid_t pid) {
   int status = 0;
   for (int attempt = 0;; ++attempt) {
