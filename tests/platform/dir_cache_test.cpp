@@ -8,20 +8,14 @@
 #include <sys/stat.h>
 
 #include <ctime>
-#include <filesystem>
 #include <string>
 
 #include "platform/base/fault_seam.h"
+#include "tests/support/descriptors.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::size_t OpenDescriptors() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-  return count;
-}
 
 TEST(DirCache, ManyDirectoriesKeepABoundedNumberOfDescriptorsOpen) {
   TempDir dir;
@@ -32,7 +26,8 @@ TEST(DirCache, ManyDirectoriesKeepABoundedNumberOfDescriptorsOpen) {
     dir.WriteFile(name + "/FILE.GIF", name);
   }
   MapDrives("D=" + dir.path());
-  const std::size_t before = OpenDescriptors();
+  const int before = OpenDescriptors();
+  ASSERT_GE(before, 0) << "no /proc/self/fd here";
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < kDirectories; ++i) {
       SCOPED_TRACE(i);
@@ -41,9 +36,11 @@ TEST(DirCache, ManyDirectoriesKeepABoundedNumberOfDescriptorsOpen) {
       EXPECT_EQ(SearchNames("D:\\" + name + "\\*.GIF"), std::vector<std::string>{"FILE.GIF"});
     }
   }
-  EXPECT_LE(OpenDescriptors(), before + kMaxOpenDirectories);
+  // Every search has ended, so no look-ahead holds one: the tables hold
+  // as many as they may keep, and no more.
+  EXPECT_EQ(OpenDescriptors(), before + static_cast<int>(kMaxOpenDirectories));
   MapDrives("D=" + dir.path());
-  EXPECT_LE(OpenDescriptors(), before) << "a reset closes them all";
+  EXPECT_EQ(OpenDescriptors(), before) << "a reset closes them all";
 }
 
 }  // namespace
