@@ -10,6 +10,7 @@
 #include "platform/dosfs/tables/dir_cache.h"
 #include "platform/dosfs/tables/table_building.h"
 #include "platform/host/host_fs.h"
+#include "platform/host/safe_move.h"
 
 namespace {
 
