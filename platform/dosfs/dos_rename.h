@@ -13,10 +13,17 @@
 // name (car.gif moved into SVGA\ as CAR.GIF stays car.gif, and
 // holiday-photo.gif moved as HOLIDA~1.GIF stays holiday-photo.gif) and
 // shows in its new directory under the name that directory gives it: an
-// alias of its own there when it had one. Otherwise the new host name is the
-// cut name as the program gave it, upper case, and the file shows under it,
-// or, when that is no valid short name (IsShortName: a blank, a byte past
-// 7Fh), under an alias as for any other entry.
+// alias of its own there when it had one. When the cut drops characters, the
+// host keeps every one: a target that is some text followed by the name the
+// file was found under (SVGAHOLIDA~1.GIF for HOLIDA~1.GIF) gets that text,
+// upper case, followed by the file's whole host name (SVGAholiday-photo.gif),
+// any other target its whole name, upper case; either shows under an alias,
+// and is refused where the cut name would be (below) or where its host name
+// meets an entry (FindArrivalClash). Otherwise the new host name is the cut
+// name as the program gave it, upper case (CAR.GIF moved as SVGACAR.GIF),
+// and the file shows under it, or, when that is no valid short name
+// (IsShortName: a blank, a byte past 7Fh), under an alias as for any other
+// entry.
 //
 // Answers: 2 for a source that does not exist (or is a hidden file, a FIFO,
 // socket, device or dangling link), 5 for a source that is a directory; 3
