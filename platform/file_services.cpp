@@ -1,6 +1,8 @@
 #include "platform/file_services.h"
 
 #include "platform/base/run_time_error.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
 #include "platform/dosfs/cache_warmup.h"
 #include "platform/dosfs/dos_files.h"
 #include "platform/dosfs/dos_rename.h"
@@ -8,9 +10,20 @@
 
 namespace {
 
+DosFailure lastFailure = kDosSuccess;
+
 void RaiseFor(FileOperation operation, DosFailure failure) {
   const std::int16_t number = RunTimeNumberOf(operation, failure);
-  if (number != 0) RaiseError(number);
+  if (number == 0) return;
+  lastFailure = failure;
+  RaiseError(number);
+}
+
+// Asked between the tries of a wait for a lock. What the console holds is
+// shown before the pause, as before any wait.
+bool StopWaitingForLock() {
+  ConsoleFlush();
+  return EscapeWaiting();
 }
 
 // The run-time layer's own checks, made before DOS is asked, as the
@@ -58,5 +71,7 @@ void CloseAllFiles() {
 
 void RenameFile(const Bytes& from, const Bytes& to) {
   if (DosPathHeldOpen(from) || DosPathHeldOpen(to)) RaiseError(kErrFileAlreadyOpen);
-  RaiseFor(FileOperation::Rename, DosRename(from, to));
+  RaiseFor(FileOperation::Rename, DosRename(from, to, LockWait{kMoveLockWaitMs, StopWaitingForLock}));
 }
+
+DosFailure LastFileFailure() { return lastFailure; }

@@ -1,5 +1,7 @@
 #include "platform/dosfs/dos_rename.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -178,9 +180,30 @@ DosFailure CheckAndMove(const ResolvedPath& source, std::uint32_t id, const Reso
   return kDosSuccess;
 }
 
+// The target directory's lock within `wait`: 0 when had, -EWOULDBLOCK when
+// another process held it all the while (or `wait.stop` ended the wait),
+// another negative errno when the file system keeps no such locks.
+int LockWithin(int directoryFd, const LockWait& wait) {
+  int result = HostLockDirectory(directoryFd);
+  if (result != -EWOULDBLOCK || wait.limitMs <= 0) return result;
+  const std::int64_t start = HostMonotonicMilliseconds();
+  // Short pauses first: a run of the program holds the lock only for the
+  // check of one name and one rename.
+  int pauseMs = 1;
+  for (;;) {
+    if (wait.stop != nullptr && wait.stop()) return -EWOULDBLOCK;
+    const std::int64_t left = wait.limitMs - (HostMonotonicMilliseconds() - start);
+    if (left <= 0) return -EWOULDBLOCK;
+    HostPauseMilliseconds(static_cast<int>(std::min<std::int64_t>(pauseMs, left)));
+    pauseMs = std::min(pauseMs * 2, 20);
+    result = HostLockDirectory(directoryFd);
+    if (result != -EWOULDBLOCK) return result;
+  }
+}
+
 }  // namespace
 
-DosFailure DosRename(const Bytes& from, const Bytes& to) {
+DosFailure DosRename(const Bytes& from, const Bytes& to, const LockWait& wait) {
   if (FaultPlanted(FaultPoint::Rename)) return DosError(PlantedDosCode(FaultPoint::Rename));
   const DosFailure early = CheckNamesAndDrives(from, to);
   if (IsFailure(early)) return early;
@@ -204,8 +227,11 @@ DosFailure DosRename(const Bytes& from, const Bytes& to) {
   // Under the target directory's lock another run's move into it is either
   // done, and its change of the directory seen (the table is read again when
   // a name is not found in it), or not begun; its change is never taken for
-  // this run's own. Without locks (some network file systems) as before.
-  const bool locked = HostLockDirectory(toFd) == 0;
+  // this run's own. Without locks (some network file systems) it moves
+  // unlocked.
+  const int lock = LockWithin(toFd, wait);
+  if (lock == -EWOULDBLOCK) return DosFailure{kDosAccessDenied, kDosLockViolation};
+  const bool locked = lock == 0;
   failure = CheckAndMove(source, id, target, fromFd, toFd);
   if (locked) HostUnlockDirectory(toFd);
   return failure;

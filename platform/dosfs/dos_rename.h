@@ -6,6 +6,13 @@
 #include "platform/base/bytes.h"
 #include "platform/dosfs/names/dos_errors.h"
 
+// How long a move waits for a lock that another process holds, and what
+// ends the wait early.
+struct LockWait {
+  int limitMs = 0;           // 0: one try
+  bool (*stop)() = nullptr;  // asked between tries; may be null
+};
+
 // Moves the file at DOS path `from` to DOS path `to`.
 //
 // The target's last part is cut to 8.3 (CutToEightThree). When the cut
@@ -43,6 +50,14 @@
 // within its directory, else 5 with the extended code kDosLinkNotMoved. What the rename moved is looked at on
 // the object at its new name, and anything but a regular file or such a link goes back (a directory put under
 // the name just before the rename answers 5, a FIFO or the like 2). A host without a safe no-replace move
-// (HostRenameNoReplace) answers 1. A fault planted at FaultPoint::Rename fails the rename with its code
+// (HostRenameNoReplace) answers 1. The target directory's lock (below) not
+// had within `wait` answers 5 with the extended code kDosLockViolation,
+// nothing done. A fault planted at FaultPoint::Rename fails the rename with its code
 // before anything else is done. On success both directories' tables are updated in place.
-DosFailure DosRename(const Bytes& from, const Bytes& to);
+//
+// Runs of the program that move into one directory take turns there under
+// the directory's lock (HostLockDirectory). While another process holds it
+// the lock is tried again, without blocking, for `wait.limitMs` at most,
+// and `wait.stop` is asked between the tries: true ends the wait at once.
+// A file system without such locks moves without.
+DosFailure DosRename(const Bytes& from, const Bytes& to, const LockWait& wait = LockWait{});

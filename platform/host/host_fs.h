@@ -161,9 +161,10 @@ int HostSetModified(int fd, std::int64_t seconds, std::int64_t nanoseconds);
 int HostClose(int fd);
 
 // Takes the exclusive advisory lock (flock) of the directory open as
-// `directoryFd`, waiting while another process holds it: runs of the program
-// that move files into one directory take turns at checking a name there
-// and renaming. 0, or a negative errno when the file system has no such
+// `directoryFd`, without waiting: runs of the program that move files into
+// one directory take turns at checking a name there and renaming. 0;
+// -EWOULDBLOCK while another process holds it (the caller decides how long
+// to try again); another negative errno when the file system has no such
 // locks (the caller then goes on without).
 int HostLockDirectory(int directoryFd);
 
@@ -172,6 +173,12 @@ void HostUnlockDirectory(int directoryFd);
 
 // The space of the file system that holds `path`.
 int HostSpaceOf(const std::string& path, HostSpace& space);
+
+// A clock that only goes forward, in milliseconds from some fixed moment.
+std::int64_t HostMonotonicMilliseconds();
+
+// Sleeps for `milliseconds` (a signal may cut it short).
+void HostPauseMilliseconds(int milliseconds);
 
 // The process's working directory.
 int HostWorkingDirectory(std::string& path);

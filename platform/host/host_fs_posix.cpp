@@ -349,7 +349,8 @@ int HostClose(int fd) {
 }
 
 int HostLockDirectory(int directoryFd) {
-  while (flock(directoryFd, LOCK_EX) != 0) {
+  while (flock(directoryFd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return -EWOULDBLOCK;
     if (errno != EINTR) return Failed();
   }
   return 0;
@@ -364,6 +365,17 @@ int HostSpaceOf(const std::string& path, HostSpace& space) {
   space.totalBytes = static_cast<std::uint64_t>(status.f_blocks) * unit;
   space.availableBytes = static_cast<std::uint64_t>(status.f_bavail) * unit;
   return 0;
+}
+
+std::int64_t HostMonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void HostPauseMilliseconds(int milliseconds) {
+  const timespec pause{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  nanosleep(&pause, nullptr);
 }
 
 int HostWorkingDirectory(std::string& path) {
