@@ -89,6 +89,15 @@ void ErrorHint(std::int16_t number, Unit failurePoint) {
   try {
     const Bytes path = Concat(PathPrefix, CurrentName);
     const Bytes* destination = MoveDestination(failurePoint);
+    if (number == kErrFileAlreadyExists && destination != nullptr &&
+        MovedToTargetMeanwhile(path, Concat(*destination, CurrentName))) {
+      const Bytes target = Concat(*destination, CurrentName);
+      Hint("unable to move, moved meanwhile",
+           "'Unable to move' " + WithHostPath(path) +
+               ": the file is no longer there, as another run or program has just moved it to " +
+               WithHostPath(target) + ", so nothing stays behind");
+      return;
+    }
     if (number == kErrFileAlreadyExists && destination != nullptr) {
       Hint("unable to move", "'Unable to move' " + WithHostPath(path) + ": " +
                                  Concat(*destination, CurrentName) +

@@ -2,6 +2,7 @@
 
 #include "platform/base/environment.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/dosfs/dos_paths.h"
@@ -139,4 +140,27 @@ SpecCheck CheckSpec(const Bytes& spec) {
     check.hostDirectory = TableHostPath(resolved.directory);
   }
   return check;
+}
+
+bool MovedToTargetMeanwhile(const Bytes& from, const Bytes& to) {
+  ResolvedPath source;
+  std::uint32_t found = kNoEntry;
+  if (IsFailure(ResolveEntry(from, source, found)) || found == kNoEntry) return false;
+  const int sourceFd = DirectoryFd(source.directory);
+  HostFileInfo info;
+  if (sourceFd < 0 ||
+      HostStatNoFollowAt(sourceFd,
+                         HostNameOf(TableOf(source.directory), TableOf(source.directory).entries[found]),
+                         info) != -ENOENT) {
+    return false;
+  }
+  ResolvedPath target;
+  std::uint32_t reached = kNoEntry;
+  if (IsFailure(ResolveEntry(to, target, reached)) || reached == kNoEntry) return false;
+  const int targetFd = DirectoryFd(target.directory);
+  return targetFd >= 0 &&
+         HostStatAt(targetFd,
+                    HostNameOf(TableOf(target.directory), TableOf(target.directory).entries[reached]),
+                    info) == 0 &&
+         info.kind == HostKind::Regular;
 }

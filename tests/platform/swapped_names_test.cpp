@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_services.h"
+#include "platform/int21/dos_view.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/fuse_passthrough.h"
 #include "tests/support/temp_dir.h"
@@ -133,7 +134,9 @@ TEST(SwappedNamesWithoutRenameFlags, ANameSwappedForADirectoryGetsTheSameAnswer)
   EXPECT_EQ(ErrorOf([] { RenameFile("D:\\PICS\\A.GIF", "D:\\SVGA\\A.GIF"); }), kErrFileAlreadyExists);
   EXPECT_EQ(root.ReadFile("backing/PICS/A.GIF/INSIDE.TXT"), "contents");
   EXPECT_EQ(root.List("backing/SVGA"), std::vector<std::string>{});
+  // The view's directories are let go, so that the mount can go at once.
   CloseAllFiles();
+  ResetDosView();
 }
 
 }  // namespace
