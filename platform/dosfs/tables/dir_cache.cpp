@@ -7,6 +7,7 @@
 
 #include "platform/base/fault_seam.h"
 #include "platform/dosfs/tables/table_building.h"
+#include "platform/host/dir_watch.h"
 #include "platform/host/host_fs.h"
 
 namespace {
@@ -21,6 +22,9 @@ struct CachedDirectory {
   // The program changed the directory since it last saw its modification
   // time: what else changed since cannot be told apart any more.
   bool ownChangeUnseen = false;
+  // A watch that sees every change of the directory (HostWatchDirectory),
+  // or -1: while there is one, its changes keep the table up to date.
+  int watch = -1;
   int fd = -1;
   std::uint64_t lastUse = 0;
 };
@@ -42,6 +46,7 @@ std::deque<CachedDirectory> directories;
 std::unordered_map<Identity, TableId, IdentityHash> byIdentity;
 std::unordered_map<std::string, TableId> rootsByPath;
 std::unordered_map<std::uint64_t, TableId> children;  // (parent << 32 | entry) -> child
+std::unordered_map<int, TableId> byWatch;
 std::vector<TableId> withOpenFd;
 std::uint64_t useClock = 0;
 
@@ -129,6 +134,81 @@ std::string ChildPath(const std::string& parent, const char* name) {
   return path;
 }
 
+// Watches the directory from now on, where a watch sees every change of
+// it; to be called before the listing the table is then brought up to date
+// with, so that no change falls between the two (a change that the listing
+// shows already is seen again, and changes nothing).
+void StartWatching(TableId table, int fd) {
+  CachedDirectory& directory = Cached(table);
+  if (directory.watch >= 0 || !HostWatchSeesEveryChange(fd)) return;
+  const int watch = HostWatchDirectory(fd);
+  if (watch < 0) return;
+  try {
+    byWatch[watch] = table;
+  } catch (const std::bad_alloc&) {
+    return;  // not watched: read whole as before
+  }
+  directory.watch = watch;
+}
+
+// Every watched directory is to be read whole again, and watched afresh.
+void ForgetAllWatches() {
+  for (const auto& [watch, watchedTable] : byWatch) {
+    Cached(watchedTable).watch = -1;
+    Cached(watchedTable).ownChangeUnseen = true;
+  }
+  byWatch.clear();
+  HostEndWatches();
+}
+
+// The table is no longer kept up to date by its watch (it is to be read
+// whole again, and watched again from before that read): what the watch
+// tells from now on is not applied.
+void ForgetWatch(TableId table) {
+  CachedDirectory& directory = Cached(table);
+  if (directory.watch < 0) return;
+  byWatch.erase(directory.watch);
+  directory.watch = -1;
+}
+
+// What the watches gathered, each change applied to its table. True when
+// `table`'s own table changed. A watch whose changes were dropped (the
+// host's queue overflowed) or that ended leaves its directory to be read
+// again whole.
+bool TakeWatchedChanges(TableId table) {
+  bool changed = false;
+  try {
+    std::vector<HostWatchEvent> events;
+    bool overflowed = false;
+    const int result = HostTakeWatchEvents(events, overflowed);
+    for (const HostWatchEvent& event : events) {
+      const auto watched = byWatch.find(event.watch);
+      if (watched == byWatch.end()) continue;
+      const TableId watchedTable = watched->second;
+      CachedDirectory& directory = Cached(watchedTable);
+      bool applied = false;
+      switch (event.change) {
+        case HostWatchChange::Arrived:
+          applied = NoteArrival(directory.table, event.name,
+                                event.directory ? HostKind::Directory : HostKind::Unresolved);
+          break;
+        case HostWatchChange::Left: applied = NoteDeparture(directory.table, event.name); break;
+        case HostWatchChange::Ended:
+          ForgetWatch(watchedTable);
+          directory.ownChangeUnseen = true;
+          break;
+      }
+      if (applied && watchedTable == table) changed = true;
+    }
+    if (overflowed || result != 0) ForgetAllWatches();
+  } catch (const std::bad_alloc&) {
+    // Changes taken from the host and not applied are lost to the tables.
+    ForgetAllWatches();
+    throw;
+  }
+  return changed;
+}
+
 }  // namespace
 
 DosFailure RootTable(const std::string& hostPath, TableId& table) {
@@ -180,6 +260,13 @@ int DirectoryFd(TableId table) {
 }
 
 DirectoryCheck RereadIfChanged(TableId table) {
+  if (Cached(table).watch >= 0) {
+    const bool changed = TakeWatchedChanges(table);
+    // Still watched, and watched since before the listing the table shows.
+    if (Cached(table).watch >= 0 && !Cached(table).ownChangeUnseen) {
+      return changed ? DirectoryCheck::Reread : DirectoryCheck::Unchanged;
+    }
+  }
   const int fd = DirectoryFd(table);
   if (fd < 0) return DirectoryCheck::ReadFailed;
   HostFileInfo info;
@@ -189,14 +276,20 @@ DirectoryCheck RereadIfChanged(TableId table) {
       info.modifiedNanoseconds == directory.seenNanoseconds) {
     return DirectoryCheck::Unchanged;
   }
+  // Changed by another process (or by this one unseen): from now on the
+  // directory's changes are learnt from a watch where one sees them all,
+  // rather than from a whole listing each time.
+  StartWatching(table, fd);
   HostListing listing;
   try {
     if (FaultPlanted(FaultPoint::Listing) || HostReadDirectory(fd, listing) != 0) {
+      ForgetWatch(table);
       return DirectoryCheck::ReadFailed;
     }
     MergeListing(directory.table, listing);
   } catch (const std::bad_alloc&) {
     // Out of memory part of the way: the next check reads it all again.
+    ForgetWatch(table);
     directory.ownChangeUnseen = true;
     throw;
   }
@@ -207,18 +300,39 @@ DirectoryCheck RereadIfChanged(TableId table) {
   return DirectoryCheck::Reread;
 }
 
+void WatchForChanges(TableId table) {
+  if (Cached(table).watch >= 0) return;
+  const int fd = DirectoryFd(table);
+  if (fd < 0) return;
+  StartWatching(table, fd);
+  CachedDirectory& directory = Cached(table);
+  if (directory.watch < 0) return;
+  // A change between the table's listing and the watch shows in the
+  // modification time: the table is then read whole once more.
+  HostFileInfo info;
+  if (HostStat(fd, info) != 0 || info.modifiedSeconds != directory.seenSeconds ||
+      info.modifiedNanoseconds != directory.seenNanoseconds) {
+    directory.ownChangeUnseen = true;
+  }
+}
+
 void NoteOwnChange(TableId table) {
-  if (Cached(table).ownChangeUnseen) return;
+  // A watch tells of the change itself; the table shows it already.
+  if (Cached(table).ownChangeUnseen || Cached(table).watch >= 0) return;
   const int fd = DirectoryFd(table);
   HostFileInfo info;
   if (fd >= 0 && HostStat(fd, info) == 0) NoteSeen(Cached(table), info);
 }
 
-void NoteOwnChangeUnseen(TableId table) { Cached(table).ownChangeUnseen = true; }
+void NoteOwnChangeUnseen(TableId table) {
+  if (Cached(table).watch < 0) Cached(table).ownChangeUnseen = true;
+}
 
 void ResetDirCache() {
   for (const TableId table : withOpenFd) HostClose(Cached(table).fd);
   withOpenFd.clear();
+  HostEndWatches();
+  byWatch.clear();
   children.clear();
   rootsByPath.clear();
   byIdentity.clear();

@@ -47,6 +47,14 @@ enum class DirectoryCheck {
 // directory was modified since the table last saw it.
 DirectoryCheck RereadIfChanged(TableId table);
 
+// From now on the directory's changes are learnt from a watch
+// (platform/host/dir_watch.h), where one sees them all: a check for changes
+// then applies what the watch told to the table instead of listing the
+// directory whole. For a directory whose changes by other processes are to
+// be followed closely, such as one files are moved into. A directory that
+// another process changes is watched from the first time it is read again.
+void WatchForChanges(TableId table);
+
 // Takes the directory's present modification time as seen, after the
 // program changed the directory itself and updated the table in place.
 void NoteOwnChange(TableId table);
