@@ -229,7 +229,7 @@ DosFailure DosRename(const Bytes& from, const Bytes& to, const LockWait& wait) {
   // a name is not found in it), or not begun; its change is never taken for
   // this run's own. Without locks (some network file systems) it moves
   // unlocked.
-  WatchForChanges(target.directory);
+  FollowChanges(target.directory);
   const int lock = LockWithin(toFd, wait);
   if (lock == -EWOULDBLOCK) return DosFailure{kDosAccessDenied, kDosLockViolation};
   const bool locked = lock == 0;

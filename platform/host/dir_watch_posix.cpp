@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -79,6 +80,9 @@ int HostTakeWatchEvents(std::vector<HostWatchEvent>& events, bool& overflowed) {
       if (change.change != HostWatchChange::Ended) change.name.assign(name, strnlen(name, event.len));
       events.push_back(std::move(change));
     }
+    // A read that left room for another event took all there were: what
+    // comes after it is a later change, for the next time.
+    if (static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return 0;
   }
 }
 

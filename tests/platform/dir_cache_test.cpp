@@ -46,7 +46,8 @@ TEST(DirCache, ManyDirectoriesKeepABoundedNumberOfDescriptorsOpen) {
       EXPECT_EQ(SearchNames("D:\\" + name + "\\*.GIF"), std::vector<std::string>{"FILE.GIF"});
     }
   }
-  EXPECT_LE(OpenDescriptors(), before + kMaxOpenDirectories);
+  // The directories' descriptors, and the one instance of their watches.
+  EXPECT_LE(OpenDescriptors(), before + kMaxOpenDirectories + 1);
   MapDrives("D=" + dir.path());
   EXPECT_LE(OpenDescriptors(), before) << "a reset closes them all";
 }

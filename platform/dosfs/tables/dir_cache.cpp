@@ -23,8 +23,12 @@ struct CachedDirectory {
   // time: what else changed since cannot be told apart any more.
   bool ownChangeUnseen = false;
   // A watch that sees every change of the directory (HostWatchDirectory),
-  // or -1: while there is one, its changes keep the table up to date.
+  // or -1, made before the table's first listing; while the table is
+  // followed (FollowChanges), what it tells keeps the table up to date.
   int watch = -1;
+  bool followed = false;
+  // The watch told of a change while the table was not followed.
+  bool changesDropped = false;
   int fd = -1;
   std::uint64_t lastUse = 0;
 };
@@ -82,6 +86,87 @@ void NoteSeen(CachedDirectory& directory, const HostFileInfo& info) {
   directory.seenNanoseconds = info.modifiedNanoseconds;
 }
 
+// Watches the directory from now on, where a watch sees every change of
+// it; to be called before the listing the table is then brought up to date
+// with, so that no change falls between the two (a change that the listing
+// shows already is seen again, and changes nothing).
+void StartWatching(TableId table, int fd) {
+  CachedDirectory& directory = Cached(table);
+  if (directory.watch >= 0 || !HostWatchSeesEveryChange(fd)) return;
+  const int watch = HostWatchDirectory(fd);
+  if (watch < 0) return;
+  try {
+    byWatch[watch] = table;
+  } catch (const std::bad_alloc&) {
+    return;  // not watched: read whole as before
+  }
+  directory.watch = watch;
+}
+
+// Every watched directory is to be read whole again, and watched afresh.
+void ForgetAllWatches() {
+  for (const auto& [watch, watchedTable] : byWatch) {
+    Cached(watchedTable).watch = -1;
+    Cached(watchedTable).followed = false;
+    Cached(watchedTable).ownChangeUnseen = true;
+  }
+  byWatch.clear();
+  HostEndWatches();
+}
+
+// The table is no longer kept up to date by its watch (it is to be read
+// whole again, and watched again from before that read): what the watch
+// tells from now on is not applied.
+void ForgetWatch(TableId table) {
+  CachedDirectory& directory = Cached(table);
+  if (directory.watch < 0) return;
+  byWatch.erase(directory.watch);
+  directory.watch = -1;
+  directory.followed = false;
+}
+
+// What the watches gathered, each change applied to its table. True when
+// `table`'s own table changed. A watch whose changes were dropped (the
+// host's queue overflowed) or that ended leaves its directory to be read
+// again whole.
+bool TakeWatchedChanges(TableId table) {
+  bool changed = false;
+  try {
+    std::vector<HostWatchEvent> events;
+    bool overflowed = false;
+    const int result = HostTakeWatchEvents(events, overflowed);
+    for (const HostWatchEvent& event : events) {
+      const auto watched = byWatch.find(event.watch);
+      if (watched == byWatch.end()) continue;
+      const TableId watchedTable = watched->second;
+      CachedDirectory& directory = Cached(watchedTable);
+      if (!directory.followed && event.change != HostWatchChange::Ended) {
+        directory.changesDropped = true;
+        continue;
+      }
+      bool applied = false;
+      switch (event.change) {
+        case HostWatchChange::Arrived:
+          applied = NoteArrival(directory.table, event.name,
+                                event.directory ? HostKind::Directory : HostKind::Unresolved);
+          break;
+        case HostWatchChange::Left: applied = NoteDeparture(directory.table, event.name); break;
+        case HostWatchChange::Ended:
+          ForgetWatch(watchedTable);
+          directory.ownChangeUnseen = true;
+          break;
+      }
+      if (applied && watchedTable == table) changed = true;
+    }
+    if (overflowed || result != 0) ForgetAllWatches();
+  } catch (const std::bad_alloc&) {
+    // Changes taken from the host and not applied are lost to the tables.
+    ForgetAllWatches();
+    throw;
+  }
+  return changed;
+}
+
 // The table of the directory open as `fd`, which it takes over (or closes,
 // when the table has a descriptor already).
 DosFailure TableForFd(int fd, const std::string& hostPath, TableId& table) {
@@ -104,13 +189,16 @@ DosFailure TableForFd(int fd, const std::string& hostPath, TableId& table) {
   }
   HostListing listing;
   try {
+    table = static_cast<TableId>(directories.size());
+    directories.emplace_back();
+    StartWatching(table, fd);
     const int readResult = HostReadDirectory(fd, listing);
     if (readResult != 0) {
+      ForgetWatch(table);
       HostClose(fd);
       return DosFailureOfErrno(-readResult, PathStep::OnTheWay);
     }
-    table = static_cast<TableId>(directories.size());
-    CachedDirectory& directory = directories.emplace_back();
+    CachedDirectory& directory = directories.back();
     directory.hostPath = hostPath;
     directory.device = info.device;
     directory.inode = info.inode;
@@ -120,6 +208,7 @@ DosFailure TableForFd(int fd, const std::string& hostPath, TableId& table) {
   } catch (const std::bad_alloc&) {
     // Out of memory part of the way: no table is known for the directory
     // (one half made stays unused), and it is read afresh next time.
+    ForgetWatch(table);
     HostClose(fd);
     throw;
   }
@@ -132,81 +221,6 @@ std::string ChildPath(const std::string& parent, const char* name) {
   if (path.empty() || path.back() != '/') path.push_back('/');
   path.append(name);
   return path;
-}
-
-// Watches the directory from now on, where a watch sees every change of
-// it; to be called before the listing the table is then brought up to date
-// with, so that no change falls between the two (a change that the listing
-// shows already is seen again, and changes nothing).
-void StartWatching(TableId table, int fd) {
-  CachedDirectory& directory = Cached(table);
-  if (directory.watch >= 0 || !HostWatchSeesEveryChange(fd)) return;
-  const int watch = HostWatchDirectory(fd);
-  if (watch < 0) return;
-  try {
-    byWatch[watch] = table;
-  } catch (const std::bad_alloc&) {
-    return;  // not watched: read whole as before
-  }
-  directory.watch = watch;
-}
-
-// Every watched directory is to be read whole again, and watched afresh.
-void ForgetAllWatches() {
-  for (const auto& [watch, watchedTable] : byWatch) {
-    Cached(watchedTable).watch = -1;
-    Cached(watchedTable).ownChangeUnseen = true;
-  }
-  byWatch.clear();
-  HostEndWatches();
-}
-
-// The table is no longer kept up to date by its watch (it is to be read
-// whole again, and watched again from before that read): what the watch
-// tells from now on is not applied.
-void ForgetWatch(TableId table) {
-  CachedDirectory& directory = Cached(table);
-  if (directory.watch < 0) return;
-  byWatch.erase(directory.watch);
-  directory.watch = -1;
-}
-
-// What the watches gathered, each change applied to its table. True when
-// `table`'s own table changed. A watch whose changes were dropped (the
-// host's queue overflowed) or that ended leaves its directory to be read
-// again whole.
-bool TakeWatchedChanges(TableId table) {
-  bool changed = false;
-  try {
-    std::vector<HostWatchEvent> events;
-    bool overflowed = false;
-    const int result = HostTakeWatchEvents(events, overflowed);
-    for (const HostWatchEvent& event : events) {
-      const auto watched = byWatch.find(event.watch);
-      if (watched == byWatch.end()) continue;
-      const TableId watchedTable = watched->second;
-      CachedDirectory& directory = Cached(watchedTable);
-      bool applied = false;
-      switch (event.change) {
-        case HostWatchChange::Arrived:
-          applied = NoteArrival(directory.table, event.name,
-                                event.directory ? HostKind::Directory : HostKind::Unresolved);
-          break;
-        case HostWatchChange::Left: applied = NoteDeparture(directory.table, event.name); break;
-        case HostWatchChange::Ended:
-          ForgetWatch(watchedTable);
-          directory.ownChangeUnseen = true;
-          break;
-      }
-      if (applied && watchedTable == table) changed = true;
-    }
-    if (overflowed || result != 0) ForgetAllWatches();
-  } catch (const std::bad_alloc&) {
-    // Changes taken from the host and not applied are lost to the tables.
-    ForgetAllWatches();
-    throw;
-  }
-  return changed;
 }
 
 }  // namespace
@@ -260,10 +274,10 @@ int DirectoryFd(TableId table) {
 }
 
 DirectoryCheck RereadIfChanged(TableId table) {
-  if (Cached(table).watch >= 0) {
+  if (Cached(table).followed) {
     const bool changed = TakeWatchedChanges(table);
-    // Still watched, and watched since before the listing the table shows.
-    if (Cached(table).watch >= 0 && !Cached(table).ownChangeUnseen) {
+    // Still followed, and no change of the directory missed.
+    if (Cached(table).followed && !Cached(table).ownChangeUnseen) {
       return changed ? DirectoryCheck::Reread : DirectoryCheck::Unchanged;
     }
   }
@@ -297,35 +311,28 @@ DirectoryCheck RereadIfChanged(TableId table) {
   // in: a change made while it ran shows as a change the next time, and a
   // listing that failed leaves the directory to be read again.
   NoteSeen(directory, info);
+  if (directory.followed) directory.changesDropped = false;
   return DirectoryCheck::Reread;
 }
 
-void WatchForChanges(TableId table) {
-  if (Cached(table).watch >= 0) return;
-  const int fd = DirectoryFd(table);
-  if (fd < 0) return;
-  StartWatching(table, fd);
+void FollowChanges(TableId table) {
   CachedDirectory& directory = Cached(table);
-  if (directory.watch < 0) return;
-  // A change between the table's listing and the watch shows in the
-  // modification time: the table is then read whole once more.
-  HostFileInfo info;
-  if (HostStat(fd, info) != 0 || info.modifiedSeconds != directory.seenSeconds ||
-      info.modifiedNanoseconds != directory.seenNanoseconds) {
-    directory.ownChangeUnseen = true;
-  }
+  if (directory.followed || directory.watch < 0) return;
+  directory.followed = true;
+  // Changes the watch told of before were not applied: read whole once.
+  if (directory.changesDropped) directory.ownChangeUnseen = true;
 }
 
 void NoteOwnChange(TableId table) {
   // A watch tells of the change itself; the table shows it already.
-  if (Cached(table).ownChangeUnseen || Cached(table).watch >= 0) return;
+  if (Cached(table).ownChangeUnseen || Cached(table).followed) return;
   const int fd = DirectoryFd(table);
   HostFileInfo info;
   if (fd >= 0 && HostStat(fd, info) == 0) NoteSeen(Cached(table), info);
 }
 
 void NoteOwnChangeUnseen(TableId table) {
-  if (Cached(table).watch < 0) Cached(table).ownChangeUnseen = true;
+  if (!Cached(table).followed) Cached(table).ownChangeUnseen = true;
 }
 
 void ResetDirCache() {

@@ -47,13 +47,15 @@ enum class DirectoryCheck {
 // directory was modified since the table last saw it.
 DirectoryCheck RereadIfChanged(TableId table);
 
-// From now on the directory's changes are learnt from a watch
-// (platform/host/dir_watch.h), where one sees them all: a check for changes
-// then applies what the watch told to the table instead of listing the
-// directory whole. For a directory whose changes by other processes are to
-// be followed closely, such as one files are moved into. A directory that
-// another process changes is watched from the first time it is read again.
-void WatchForChanges(TableId table);
+// From now on the directory's changes are learnt from its watch
+// (platform/host/dir_watch.h: where one sees every change, it is made
+// before the table's first listing): a check for changes applies what the
+// watch told to the table instead of listing the directory whole; where the
+// host dropped changes or the watch ended, the directory is listed whole
+// again. Without a watch, nothing changes. For a directory whose changes by
+// other processes are to be followed closely, such as one that files are
+// moved into.
+void FollowChanges(TableId table);
 
 // Takes the directory's present modification time as seen, after the
 // program changed the directory itself and updated the table in place.
