@@ -112,7 +112,7 @@ TEST(MoveLocks, EscapeOnTheTerminalEndsTheWaitForALock) {
   winsize size{25, 80, 0, 0};
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  ASSERT_GE(child, 0);
+  if (child < 0) GTEST_SKIP() << "no pseudo-terminal can be had here";
   if (child == 0) {
     setenv("PRUVO_DRIVES", ("D=" + drive.path()).c_str(), 1);
     setenv("PRUVO", "$M", 1);
