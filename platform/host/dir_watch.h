@@ -30,7 +30,8 @@ bool HostWatchSeesEveryChange(int directoryFd);
 
 // Watches the directory open as `directoryFd` for names that appear and
 // leave: a watch number, or a negative errno (no watches here, or none
-// left: /proc/sys/fs/inotify/max_user_watches).
+// left: /proc/sys/fs/inotify/max_user_watches; -EMFILE under a limit of
+// open descriptors below 256, where the instance's descriptor is not taken).
 int HostWatchDirectory(int directoryFd);
 
 // Appends to `events` every change the watches gathered, without waiting.

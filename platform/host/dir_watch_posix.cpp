@@ -2,6 +2,7 @@
 #include "platform/host/dir_watch.h"
 
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -14,6 +15,9 @@
 namespace {
 
 int instance = -1;
+
+// Below this limit of open descriptors (RLIMIT_NOFILE) nothing is watched.
+constexpr rlim_t kFewestDescriptorsForWatches = 256;
 
 constexpr std::uint32_t kWatched =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
@@ -36,6 +40,11 @@ bool HostWatchSeesEveryChange(int directoryFd) {
 
 int HostWatchDirectory(int directoryFd) {
   if (instance < 0) {
+    // The instance is a descriptor: where they are scarce, the program's
+    // own opens come first and nothing is watched.
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < kFewestDescriptorsForWatches)
+      return -EMFILE;
     instance = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (instance < 0) return -errno;
   }
