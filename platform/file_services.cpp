@@ -1,5 +1,8 @@
 #include "platform/file_services.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/base/run_time_error.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
@@ -11,6 +14,10 @@
 namespace {
 
 DosFailure lastFailure = kDosSuccess;
+
+// The target directories (as the DOS paths of moves name them, upper-cased)
+// whose lock another process held for a whole wait.
+std::vector<Bytes> foldersLockNotHad;
 
 void RaiseFor(FileOperation operation, DosFailure failure) {
   const std::int16_t number = RunTimeNumberOf(operation, failure);
@@ -71,7 +78,13 @@ void CloseAllFiles() {
 
 void RenameFile(const Bytes& from, const Bytes& to) {
   if (DosPathHeldOpen(from) || DosPathHeldOpen(to)) RaiseError(kErrFileAlreadyOpen);
-  RaiseFor(FileOperation::Rename, DosRename(from, to, LockWait{kMoveLockWaitMs, StopWaitingForLock}));
+  const Bytes folder = UpperAscii(to.substr(0, to.find_last_of("\\:") + 1));
+  const bool refusedBefore =
+      std::find(foldersLockNotHad.begin(), foldersLockNotHad.end(), folder) != foldersLockNotHad.end();
+  const LockWait wait{refusedBefore ? kMoveLockRetryMs : kMoveLockWaitMs, StopWaitingForLock};
+  const DosFailure failure = DosRename(from, to, wait);
+  if (!refusedBefore && failure.extended == kDosLockViolation) foldersLockNotHad.push_back(folder);
+  RaiseFor(FileOperation::Rename, failure);
 }
 
 DosFailure LastFileFailure() { return lastFailure; }

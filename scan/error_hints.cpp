@@ -115,7 +115,8 @@ void ErrorHint(std::int16_t number, Unit failurePoint) {
            "error 70 (the destination folder's lock was not had) moving " + WithHostPath(path) + " to " +
                target + ": another program held the lock of the folder " + WithHostPath(folder) +
                " for the " + std::to_string(kMoveLockWaitMs / 1000) +
-               " seconds a move waits for it, so the file stays where it is and the scan goes on");
+               " seconds a move waits for it (later moves into it wait " + std::to_string(kMoveLockRetryMs) +
+               " ms), so the file stays where it is and the scan goes on");
       return;
     }
     const std::string step = StepOf(failurePoint);

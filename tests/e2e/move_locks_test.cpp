@@ -68,20 +68,22 @@ TEST(MoveLocks, EscapeEndsTheWaitForALockAndTheScan) {
 }
 
 // No Escape: the lock not had within the wait fails that move with 70, and
-// the scan goes on with the next file, which moves into its own folder.
+// the scan goes on with the next file, which moves into its own folder; a
+// later move into the locked folder (after a shorter wait) fails the same.
 TEST(MoveLocks, ALockNotHadFailsTheMoveAndTheScanGoesOn) {
   TempDir drive;
   drive.MakeDir("SVGA");
   drive.MakeDir("VGA");
   drive.WriteFile("A.GIF", kSvga);
   drive.WriteFile("B.GIF", kVga);
+  drive.WriteFile("C.GIF", kSvga);
   const HeldLock lock(drive.At("SVGA"));
   ASSERT_GE(lock.fd, 0);
   const BinaryRun run =
-      RunOnDrive(drive, {"D:\\*.GIF", "/S:D:\\SVGA\\", "/V:D:\\VGA\\"}, "yy", {{"PRUVO", "$M"}});
+      RunOnDrive(drive, {"D:\\*.GIF", "/S:D:\\SVGA\\", "/V:D:\\VGA\\"}, "yyy", {{"PRUVO", "$M"}});
   ASSERT_FALSE(run.timedOut);
-  EXPECT_EQ(ErrorNumbers(run.output), std::vector<int>{70});
-  EXPECT_EQ(ReportedNames(run.output), (std::vector<std::string>{"A.GIF", "B.GIF"}));
+  EXPECT_EQ(ErrorNumbers(run.output), (std::vector<int>{70, 70}));
+  EXPECT_EQ(ReportedNames(run.output), (std::vector<std::string>{"A.GIF", "B.GIF", "C.GIF"}));
   EXPECT_EQ(drive.List("VGA"), std::vector<std::string>{"B.GIF"});
   EXPECT_TRUE(drive.List("SVGA").empty());
   EXPECT_NE(run.errors.find(kLockHint), std::string::npos) << run.errors;
