@@ -240,6 +240,8 @@ void WaitForKey() {
   if (!TerminalModeEnsure()) return;
   tcflush(STDIN_FILENO, TCIFLUSH);
   keyboard.carried.clear();
+  keyboard.kept.clear();
+  keyboard.keyKept = false;
   pollfd ready{STDIN_FILENO, POLLIN, 0};
   while (poll(&ready, 1, -1) < 0 && errno == EINTR) {}
   // The key's bytes (one, or a whole escape sequence) go with it.

@@ -290,9 +290,8 @@ DirectoryCheck RereadIfChanged(TableId table) {
       info.modifiedNanoseconds == directory.seenNanoseconds) {
     return DirectoryCheck::Unchanged;
   }
-  // Changed by another process (or by this one unseen): from now on the
-  // directory's changes are learnt from a watch where one sees them all,
-  // rather than from a whole listing each time.
+  // A directory whose watch was lost is watched again from before this
+  // listing.
   StartWatching(table, fd);
   HostListing listing;
   try {
@@ -311,7 +310,8 @@ DirectoryCheck RereadIfChanged(TableId table) {
   // in: a change made while it ran shows as a change the next time, and a
   // listing that failed leaves the directory to be read again.
   NoteSeen(directory, info);
-  if (directory.followed) directory.changesDropped = false;
+  // What the watch told before the listing, the listing shows.
+  if (directory.watch >= 0) directory.changesDropped = false;
   return DirectoryCheck::Reread;
 }
 
