@@ -34,6 +34,10 @@ bool HostWatchSeesEveryChange(int directoryFd);
 // open descriptors below 256, where the instance's descriptor is not taken).
 int HostWatchDirectory(int directoryFd);
 
+// Ends the watch `watch` (HostWatchDirectory); what it told and was not
+// taken yet is still taken.
+void HostUnwatch(int watch);
+
 // Appends to `events` every change the watches gathered, without waiting.
 // `overflowed` is set when the host dropped changes (its queue was full):
 // any watched directory may then have changed unseen. 0, or a negative

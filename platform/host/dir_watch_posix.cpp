@@ -95,6 +95,10 @@ int HostTakeWatchEvents(std::vector<HostWatchEvent>& events, bool& overflowed) {
   }
 }
 
+void HostUnwatch(int watch) {
+  if (instance >= 0) inotify_rm_watch(instance, watch);
+}
+
 void HostEndWatches() {
   if (instance >= 0) close(instance);
   instance = -1;

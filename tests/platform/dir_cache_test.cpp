@@ -122,4 +122,27 @@ TEST(DirCache, ADirectoryAnotherProcessChangesIsKeptUpToDateByAWatch) {
   EXPECT_FALSE(Watched(dir.At("SVGA"))) << "a reset ends the watches";
 }
 
+// A followed directory whose watch told of nothing but the program's own
+// moves for a long while goes back to its modification time, and a change
+// by another process after that is seen all the same.
+TEST(DirCache, AfterALongQuietWatchAChangeByAnotherProcessIsStillSeen) {
+  TempDir dir;
+  dir.MakeDir("PICS");
+  dir.MakeDir("SVGA");
+  constexpr int kMoves = 400;
+  for (int i = 0; i < kMoves; ++i) dir.WriteFile("PICS/P" + std::to_string(i) + ".GIF", "p");
+  dir.WriteFile("PICS/LAST.GIF", "last");
+  MapDrives("D=" + dir.path());
+  for (int i = 0; i < kMoves; ++i) {
+    const std::string name = "P" + std::to_string(i) + ".GIF";
+    RenameFile("D:\\PICS\\" + name, "D:\\SVGA\\" + name);
+  }
+  dir.WriteFile("SVGA/last.gif", "twin");
+  const timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 10, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.At("SVGA").c_str(), later, 0), 0);
+  EXPECT_EQ(ErrorOf([] { RenameFile("D:\\PICS\\LAST.GIF", "D:\\SVGA\\LAST.GIF"); }), kErrFileAlreadyExists);
+  EXPECT_EQ(dir.List("PICS"), std::vector<std::string>{"LAST.GIF"});
+  ResetDosView();
+}
+
 }  // namespace

@@ -23,12 +23,14 @@ struct CachedDirectory {
   // time: what else changed since cannot be told apart any more.
   bool ownChangeUnseen = false;
   // A watch that sees every change of the directory (HostWatchDirectory),
-  // or -1, made before the table's first listing; while the table is
-  // followed (FollowChanges), what it tells keeps the table up to date.
+  // or -1, made before the listing the table shows. For a table that is
+  // followed (FollowChanges), what it tells keeps the table up to date; the
+  // watch of a table that is not followed is ended at its first change, and
+  // that of a followed one after kQuietChecks checks that found no change
+  // but the program's own (the modification time serves then).
   int watch = -1;
   bool followed = false;
-  // The watch told of a change while the table was not followed.
-  bool changesDropped = false;
+  int quietChecks = 0;
   int fd = -1;
   std::uint64_t lastUse = 0;
 };
@@ -51,6 +53,8 @@ std::unordered_map<Identity, TableId, IdentityHash> byIdentity;
 std::unordered_map<std::string, TableId> rootsByPath;
 std::unordered_map<std::uint64_t, TableId> children;  // (parent << 32 | entry) -> child
 std::unordered_map<int, TableId> byWatch;
+
+constexpr int kQuietChecks = 256;
 std::vector<TableId> withOpenFd;
 std::uint64_t useClock = 0;
 
@@ -107,7 +111,6 @@ void StartWatching(TableId table, int fd) {
 void ForgetAllWatches() {
   for (const auto& [watch, watchedTable] : byWatch) {
     Cached(watchedTable).watch = -1;
-    Cached(watchedTable).followed = false;
     Cached(watchedTable).ownChangeUnseen = true;
   }
   byWatch.clear();
@@ -122,7 +125,14 @@ void ForgetWatch(TableId table) {
   if (directory.watch < 0) return;
   byWatch.erase(directory.watch);
   directory.watch = -1;
-  directory.followed = false;
+}
+
+// Ends the table's watch on the host too: what it would tell costs every
+// change of the directory a little.
+void EndWatch(TableId table) {
+  const int watch = Cached(table).watch;
+  ForgetWatch(table);
+  if (watch >= 0) HostUnwatch(watch);
 }
 
 // What the watches gathered, each change applied to its table. True when
@@ -140,8 +150,13 @@ bool TakeWatchedChanges(TableId table) {
       if (watched == byWatch.end()) continue;
       const TableId watchedTable = watched->second;
       CachedDirectory& directory = Cached(watchedTable);
-      if (!directory.followed && event.change != HostWatchChange::Ended) {
-        directory.changesDropped = true;
+      if (!directory.followed) {
+        // Its modification time tells of its changes, as it always did.
+        if (event.change == HostWatchChange::Ended) {
+          ForgetWatch(watchedTable);
+        } else {
+          EndWatch(watchedTable);
+        }
         continue;
       }
       bool applied = false;
@@ -273,11 +288,35 @@ int DirectoryFd(TableId table) {
   return directory.fd;
 }
 
+namespace {
+
+// A followed table whose watch told of nothing but the program's own
+// changes for a while goes back to the modification time: the time taken
+// before the last changes are applied, so that a change after it shows at
+// the next check.
+DirectoryCheck EndQuietWatch(TableId table) {
+  const int fd = DirectoryFd(table);
+  HostFileInfo info;
+  if (fd < 0 || HostStat(fd, info) != 0) return DirectoryCheck::ReadFailed;
+  const bool changed = TakeWatchedChanges(table);
+  CachedDirectory& directory = Cached(table);
+  if (directory.watch < 0) return changed ? DirectoryCheck::Reread : DirectoryCheck::Unchanged;
+  EndWatch(table);
+  directory.quietChecks = 0;
+  if (!directory.ownChangeUnseen) NoteSeen(directory, info);
+  return changed ? DirectoryCheck::Reread : DirectoryCheck::Unchanged;
+}
+
+}  // namespace
+
 DirectoryCheck RereadIfChanged(TableId table) {
-  if (Cached(table).followed) {
+  if (Cached(table).followed && Cached(table).watch >= 0) {
+    if (Cached(table).quietChecks >= kQuietChecks) return EndQuietWatch(table);
     const bool changed = TakeWatchedChanges(table);
-    // Still followed, and no change of the directory missed.
-    if (Cached(table).followed && !Cached(table).ownChangeUnseen) {
+    // Still watched, and no change of the directory missed.
+    CachedDirectory& directory = Cached(table);
+    if (directory.watch >= 0 && !directory.ownChangeUnseen) {
+      directory.quietChecks = changed ? 0 : directory.quietChecks + 1;
       return changed ? DirectoryCheck::Reread : DirectoryCheck::Unchanged;
     }
   }
@@ -310,29 +349,21 @@ DirectoryCheck RereadIfChanged(TableId table) {
   // in: a change made while it ran shows as a change the next time, and a
   // listing that failed leaves the directory to be read again.
   NoteSeen(directory, info);
-  // What the watch told before the listing, the listing shows.
-  if (directory.watch >= 0) directory.changesDropped = false;
   return DirectoryCheck::Reread;
 }
 
-void FollowChanges(TableId table) {
-  CachedDirectory& directory = Cached(table);
-  if (directory.followed || directory.watch < 0) return;
-  directory.followed = true;
-  // Changes the watch told of before were not applied: read whole once.
-  if (directory.changesDropped) directory.ownChangeUnseen = true;
-}
+void FollowChanges(TableId table) { Cached(table).followed = true; }
 
 void NoteOwnChange(TableId table) {
   // A watch tells of the change itself; the table shows it already.
-  if (Cached(table).ownChangeUnseen || Cached(table).followed) return;
+  if (Cached(table).ownChangeUnseen || (Cached(table).followed && Cached(table).watch >= 0)) return;
   const int fd = DirectoryFd(table);
   HostFileInfo info;
   if (fd >= 0 && HostStat(fd, info) == 0) NoteSeen(Cached(table), info);
 }
 
 void NoteOwnChangeUnseen(TableId table) {
-  if (!Cached(table).followed) Cached(table).ownChangeUnseen = true;
+  if (!Cached(table).followed || Cached(table).watch < 0) Cached(table).ownChangeUnseen = true;
 }
 
 void ResetDirCache() {
