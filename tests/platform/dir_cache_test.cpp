@@ -16,16 +16,20 @@
 #include "platform/base/fault_seam.h"
 #include "platform/file_services.h"
 #include "platform/int21/dos_view.h"
+#include "tests/support/descriptors.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-std::size_t OpenDescriptors() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-  return count;
+// Whether the process holds an inotify instance (the directory watches').
+bool WatchInstanceOpen() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error).string() == "anon_inode:inotify") return true;
+  }
+  return false;
 }
 
 TEST(DirCache, ManyDirectoriesKeepABoundedNumberOfDescriptorsOpen) {
@@ -37,7 +41,8 @@ TEST(DirCache, ManyDirectoriesKeepABoundedNumberOfDescriptorsOpen) {
     dir.WriteFile(name + "/FILE.GIF", name);
   }
   MapDrives("D=" + dir.path());
-  const std::size_t before = OpenDescriptors();
+  const int before = OpenDescriptors();
+  ASSERT_GE(before, 0) << "no /proc/self/fd here";
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < kDirectories; ++i) {
       SCOPED_TRACE(i);
@@ -46,10 +51,13 @@ TEST(DirCache, ManyDirectoriesKeepABoundedNumberOfDescriptorsOpen) {
       EXPECT_EQ(SearchNames("D:\\" + name + "\\*.GIF"), std::vector<std::string>{"FILE.GIF"});
     }
   }
-  // The directories' descriptors, and the one instance of their watches.
-  EXPECT_LE(OpenDescriptors(), before + kMaxOpenDirectories + 1);
+  // Every search has ended, so no look-ahead holds one: the tables hold
+  // as many as they may keep, and no more, beside the one instance of their
+  // watches where the file system has them.
+  EXPECT_EQ(OpenDescriptors(),
+            before + static_cast<int>(kMaxOpenDirectories) + (WatchInstanceOpen() ? 1 : 0));
   MapDrives("D=" + dir.path());
-  EXPECT_LE(OpenDescriptors(), before) << "a reset closes them all";
+  EXPECT_EQ(OpenDescriptors(), before) << "a reset closes them all";
 }
 
 }  // namespace

@@ -9,14 +9,10 @@
 
 #include "platform/file_services.h"
 #include "tests/support/dos_calls.h"
+#include "tests/support/file_times.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-void SetDirectoryTime(const TempDir& dir, const std::string& relative, time_t seconds) {
-  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, dir.At(relative).c_str(), times, 0), 0);
-}
 
 struct Rename : ::testing::Test {
   void SetUp() override {
@@ -207,12 +203,12 @@ TEST_F(Rename, ANewNameThatIsNoShortNameShowsUnderAnAlias) {
 
 TEST_F(Rename, AFileThatAppearedUnseenUnderTheTargetNameIsNotReplaced) {
   dir.WriteFile("PICS/CAR.GIF", "mover");
-  SetDirectoryTime(dir, "SVGA", 1000000000);
+  SetModified(dir.At("SVGA"), 1000000000);
   EXPECT_EQ(SearchNames("D:\\SVGA\\*.*"), std::vector<std::string>{});  // the table of SVGA is read
   // Another process puts a file there, and the directory's time does not
   // show it: only the host's refusal stands between the move and the file.
   dir.WriteFile("SVGA/CAR.GIF", "intruder");
-  SetDirectoryTime(dir, "SVGA", 1000000000);
+  SetModified(dir.At("SVGA"), 1000000000);
   EXPECT_EQ(ErrorOf([] { RenameFile("D:\\PICS\\CAR.GIF", "D:\\SVGA\\CAR.GIF"); }), kErrFileAlreadyExists);
   EXPECT_EQ(dir.ReadFile("PICS/CAR.GIF"), "mover");
   EXPECT_EQ(dir.ReadFile("SVGA/CAR.GIF"), "intruder");
