@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <utility>
 
 #include "platform/base/fault_seam.h"
 #include "platform/base/run_time_error.h"
@@ -47,6 +48,9 @@ struct KeyboardState {
   // terminal cannot be peeked, so it was read, and it is the next poll's.
   Bytes carried;
   bool inputEnded = false;  // the end of redirected input ended the program
+  // A key EscapeWaiting looked at: the next poll's.
+  Bytes kept;
+  bool keyKept = false;
   int pollsUntilLook = 0;
 };
 
@@ -202,9 +206,30 @@ void KeyboardRestore() { TerminalModeRestore(); }
 Bytes PollKey() {
   // The key's text is a new text: a store that is out of room fails here.
   if (FaultPlanted(FaultPoint::KeyPoll)) RaiseError(kErrOutOfStringSpace);
+  if (keyboard.keyKept) {
+    keyboard.keyKept = false;
+    return std::move(keyboard.kept);
+  }
   if (keyboard.scripted) return PollScript();
   if (keyboard.terminal) return PollTerminal();
   return PollRedirected();
+}
+
+bool EscapeWaiting() {
+  constexpr char kEscape = 27;
+  if (keyboard.scripted) {
+    return keyboard.scriptNext < keyboard.script.size() && keyboard.script[keyboard.scriptNext] == kEscape;
+  }
+  if (!keyboard.keyKept) {
+    if (keyboard.terminal) {
+      keyboard.kept = PollTerminal();
+    } else {
+      char byte = 0;
+      keyboard.kept = ReadByteWithoutWaiting(byte) == 1 ? Bytes(1, byte) : Bytes();
+    }
+    keyboard.keyKept = !keyboard.kept.empty();
+  }
+  return keyboard.keyKept && keyboard.kept == Bytes(1, kEscape);
 }
 
 void WaitForKey() {
@@ -215,6 +240,8 @@ void WaitForKey() {
   if (!TerminalModeEnsure()) return;
   tcflush(STDIN_FILENO, TCIFLUSH);
   keyboard.carried.clear();
+  keyboard.kept.clear();
+  keyboard.keyKept = false;
   pollfd ready{STDIN_FILENO, POLLIN, 0};
   while (poll(&ready, 1, -1) < 0 && errno == EINTR) {}
   if ((ready.revents & POLLIN) == 0) return;

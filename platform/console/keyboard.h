@@ -40,6 +40,12 @@ void KeyboardRestore();
 // descriptor that has no byte yet gives empty text.
 Bytes PollKey();
 
+// Never waits, never takes a key and never ends the program: true when the
+// next PollKey will give Escape. A key that has come is looked at and kept
+// for that poll (so a wait elsewhere can end on Escape and the scan's own
+// poll still sees it); once one is kept, later calls look at it alone.
+bool EscapeWaiting();
+
 // True once the end of redirected input has ended the program.
 bool InputEndedTheProgram();
 

@@ -97,7 +97,8 @@ struct HintCase {
 TEST(FrontDoor, EachSilentTrapGivesItsHint) {
   const std::string ega =
       "pruvo: the destination '/E:EGA' does not end in a backslash, so its text is put in "
-      "front of each name and files are renamed ('/E:EGA' makes CAR.GIF into EGACAR.GIF): "
+      "front of each name and files are renamed ('/E:EGA' makes CAR.GIF into EGACAR.GIF, and a name "
+      "that would no longer fit 8.3 keeps all of it: PARROT.GIF into EGAPARROT.GIF, shown under an alias): "
       "to move them into a directory, end it with one: '/E:EGA\\'\n";
   const std::vector<HintCase> cases = {
       {"a wildcard the shell expanded",

@@ -240,4 +240,35 @@ TEST(FuseMoves, WithHardLinksATermDuringAMoveLeavesTheFileUnderOneName) {
   EXPECT_EQ(before.size(), after.size());
 }
 
+// A moved file that another program holds open: the file system keeps it,
+// once its old name is removed, under a hidden name of its own until it is
+// closed. The move's private folder must go all the same.
+TEST(FuseMoves, WithHardLinksAFileHeldOpenLeavesNoPrivateFolder) {
+  std::string why;
+  if (!CanMountPassThrough(why)) GTEST_SKIP() << why;
+  const Mounted m(PassThroughLinks::Kept);
+  ASSERT_TRUE(m.fuse->mounted()) << m.fuse->error();
+  m.root.MakeDir("backing/PICS");
+  m.root.MakeDir("backing/DEST");
+  constexpr int kFiles = 6;
+  for (int serial = 0; serial < kFiles; ++serial) {
+    m.root.WriteFile("backing/PICS/" + Name(serial), Picture(std::to_string(serial)));
+  }
+  std::vector<int> held;
+  for (const int serial : {1, 4}) {
+    const int fd = open((m.Mount() + "/PICS/" + Name(serial)).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    held.push_back(fd);
+  }
+  const BinaryRun run = RunOn(m.Mount(), {"D:\\PICS\\*.GIF", "/S:D:\\DEST\\"}, kFiles);
+  std::vector<std::string> left = m.root.List("backing/PICS");
+  for (const int fd : held) close(fd);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(ErrorNumbers(run.output).empty()) << run.output;
+  for (const std::string& name : left) {
+    EXPECT_NE(name.rfind(".pruvo-move-", 0), 0u) << name << " stays in PICS";
+  }
+  EXPECT_EQ(m.root.List("backing/DEST").size(), static_cast<std::size_t>(kFiles));
+}
+
 }  // namespace

@@ -164,15 +164,16 @@ TEST_F(Rename, AMovedFileKeepsItsHostNameWhenTheTargetIsItsDosName) {
   dir.WriteFile("PICS/x.gif", "x");
   RenameFile("D:\\PICS\\CAR.GIF", "D:\\SVGA\\CAR.GIF");
   RenameFile("D:\\PICS\\HOLIDA~1.GIF", "D:\\SVGA\\HOLIDA~1.GIF");
-  RenameFile("D:\\PICS\\OTHER.GIF", "D:\\SVGA\\newname.gif");    // a new name: as given, upper case
-  RenameFile("D:\\PICS\\X.GIF", "D:\\SVGA\\longfilename.gifx");  // cut to 8.3
+  RenameFile("D:\\PICS\\OTHER.GIF", "D:\\SVGA\\newname.gif");  // a new name: as given, upper case
+  // Longer than 8.3: every character kept, upper case, under an alias.
+  RenameFile("D:\\PICS\\X.GIF", "D:\\SVGA\\longfilename.gifx");
   EXPECT_EQ(dir.List("PICS"), std::vector<std::string>{});
   EXPECT_EQ(dir.List("SVGA"),
-            (std::vector<std::string>{"LONGFILE.GIF", "NEWNAME.GIF", "car.gif", "holiday-photo.gif"}));
+            (std::vector<std::string>{"LONGFILENAME.GIFX", "NEWNAME.GIF", "car.gif", "holiday-photo.gif"}));
   EXPECT_EQ(SearchNames("D:\\SVGA\\*.GIF"),
-            (std::vector<std::string>{"CAR.GIF", "HOLIDA~1.GIF", "LONGFILE.GIF", "NEWNAME.GIF"}));
+            (std::vector<std::string>{"CAR.GIF", "HOLIDA~1.GIF", "LONGFI~1.GIF", "NEWNAME.GIF"}));
   EXPECT_EQ(ReadThroughDos("D:\\SVGA\\HOLIDA~1.GIF"), "holiday");
-  EXPECT_EQ(ReadThroughDos("D:\\SVGA\\LONGFILE.GIF"), "x");
+  EXPECT_EQ(ReadThroughDos("D:\\SVGA\\LONGFI~1.GIF"), "x");
   EXPECT_EQ(SearchNames("D:\\PICS\\*.*"), std::vector<std::string>{});
 }
 
