@@ -56,3 +56,8 @@ SpecCheck CheckSpec(const Bytes& spec);
 
 // What stood in the way of the last rename (platform/dosfs/move_facts.h).
 const MoveFacts& LastMoveFacts();
+// For a move of DOS path `from` to DOS path `to` refused because the target
+// exists: true when the host no longer shows the file under its name where
+// `from` found it, while `to` reaches a file that is there: another run or
+// program has moved it into the target already.
+bool MovedToTargetMeanwhile(const Bytes& from, const Bytes& to);

@@ -240,7 +240,9 @@ TEST(HintCommands, EachOfferedCommandFindsWhatTheHintSays) {
        "",
        "pruvo: the destination '/S:SVGA' does not end in a backslash, so its text is put in front of each "
        "name "
-       "and files are renamed ('/S:SVGA' makes CAR.GIF into SVGACAR.GIF): to move them into a directory, end "
+       "and files are renamed ('/S:SVGA' makes CAR.GIF into SVGACAR.GIF, and a name that would no longer fit "
+       "8.3 keeps all of it: PARROT.GIF into SVGAPARROT.GIF, shown under an alias): to move them into a "
+       "directory, end "
        "it with one: pruvo '*.GIF' '/S:SVGA\\'\n"
        "pruvo: standard input ended after 0 files, so the scan stopped; input that is not a terminal is read "
        "as keystrokes, one byte per file: run it from a terminal, or give it yes |\n",
