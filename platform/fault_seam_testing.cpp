@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -91,12 +92,14 @@ ssize_t FaultyPread(int fd, void* buffer, size_t count, off_t offset) {
   return HostOwnCalls.pread(fd, buffer, count, offset);
 }
 
+// Standard input is no file on the host: its reads, and those of its
+// stand-in, which shares this entry, go on as they would.
 ssize_t FaultyPreadv2(int fd, const iovec* parts, int count, off_t offset, int flags) {
-  if ((flags & RWF_NOWAIT) != 0 && FaultAt(FaultPoint::Read).planted) {
+  if (fd != STDIN_FILENO && (flags & RWF_NOWAIT) != 0 && FaultAt(FaultPoint::Read).planted) {
     errno = EAGAIN;
     return -1;
   }
-  return HostOwnCalls.preadv2(fd, parts, count, offset, flags);
+  return StandInPreadv2(fd, parts, count, offset, flags);
 }
 
 ssize_t FaultyPwrite(int fd, const void* buffer, size_t count, off_t offset) {
@@ -170,7 +173,8 @@ void ClearFaults() {
   HostCallTable.openat = HostOwnCalls.openat;
   HostCallTable.close = HostOwnCalls.close;
   HostCallTable.pread = HostOwnCalls.pread;
-  HostCallTable.preadv2 = HostOwnCalls.preadv2;
+  // The stand-ins' entry: the host's own for every descriptor without one.
+  HostCallTable.preadv2 = StandInPreadv2;
   HostCallTable.pwrite = HostOwnCalls.pwrite;
   HostCallTable.renameat2 = HostOwnCalls.renameat2;
   HostCallTable.readdir = HostOwnCalls.readdir;

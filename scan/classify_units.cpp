@@ -65,6 +65,13 @@ Unit Step(const Branch& branch, BranchStep step) { return branch.units[static_ca
 
 }  // namespace
 
+const Bytes* MoveDestinationOf(Unit unit) {
+  for (const Branch& branch : kBranches) {
+    if (unit == Step(branch, BranchStep::Move)) return branch.destination;
+  }
+  return nullptr;
+}
+
 Unit RunClassifyUnit(Unit unit) {
   if (unit == Unit::TestColours) {
     return Colours <= 16 ? Unit::Low350Test : Unit::High200Test;

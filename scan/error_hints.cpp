@@ -2,23 +2,13 @@
 
 #include "platform/base/run_time_error.h"
 #include "platform/console/hints.h"
+#include "platform/file_services.h"
 #include "platform/int21/dos_form.h"
 #include "scan/program_state.h"
+#include "scan/shell_words.h"
+#include "scan/unit_steps.h"
 
 namespace {
-
-// The destination of a move unit; nullptr for any other unit.
-const Bytes* MoveDestination(Unit unit) {
-  switch (unit) {
-    case Unit::Low350Move:
-    case Unit::Low200Move: return &DestEga;
-    case Unit::Low480Move: return &DestVga;
-    case Unit::High200Move: return &DestMcga;
-    case Unit::LowOtherMove:
-    case Unit::HighOtherMove: return &DestSvga;
-    default: return nullptr;
-  }
-}
 
 // The DOS path and, where it is not simply the DOS path written the Linux
 // way, the host path behind it.
@@ -35,7 +25,7 @@ std::string WithHostPath(const Bytes& dosPath) {
 // The step of the file in hand that `unit` is, as a verb; empty for a unit
 // that no file is in hand for.
 std::string StepOf(Unit unit) {
-  if (MoveDestination(unit) != nullptr) return "moving";
+  if (MoveDestinationOf(unit) != nullptr) return "moving";
   switch (unit) {
     case Unit::OpenFile: return "opening";
     case Unit::ReadHeader: return "reading";
@@ -83,15 +73,72 @@ std::string ErrorMeaning(std::int16_t number) {
   }
 }
 
+namespace {
+
+// A move refused as its target exists: the entry the rename met, which may
+// be the file itself.
+void TargetTakenHint(const Bytes& path, const Bytes& destination) {
+  const MoveFacts& facts = LastMoveFacts();
+  if (facts.trouble == MoveTrouble::SameFile) {
+    Hint("already there", "'Unable to move' " + WithHostPath(path) + ": it is in " + destination +
+                              " already, the same file, so it stays as it is");
+    return;
+  }
+  const std::string inTheWay = facts.trouble == MoveTrouble::TargetTaken ? facts.inTheWay : std::string();
+  Hint("unable to move", "'Unable to move' " + WithHostPath(path) + " into " + destination + ": " +
+                             (inTheWay.empty() ? "a file of that name" : inTheWay) +
+                             " is there already, so both stay as they are");
+}
+
+// What a failed move's own facts add to its error line.
+std::string MoveTroubleText(std::int16_t number, const Bytes& target) {
+  if (number == kErrPathNotFound) {
+    const SpecCheck check = CheckSpec(target);
+    if (check.trouble != SpecTrouble::MissingDirectory || check.missingHostPath.empty()) return std::string();
+    return ": the directory " + target.substr(0, target.rfind('\\') + 1) + " (" + check.missingHostPath +
+           ") does not exist; make it first: mkdir -p " + ShellQuoted(check.missingHostPath);
+  }
+  const MoveFacts& facts = LastMoveFacts();
+  if (number == kErrRenameAcrossDisks && facts.trouble == MoveTrouble::OtherFileSystem) {
+    return ": the same drive letter, but another file system (" + facts.fromDirectory + " and " +
+           facts.toDirectory + "), and a move never copies a file";
+  }
+  return std::string();
+}
+
+}  // namespace
+
 void ErrorHint(std::int16_t number, Unit failurePoint) {
   if (!HintsActive()) return;
   try {
     const Bytes path = Concat(PathPrefix, CurrentName);
-    const Bytes* destination = MoveDestination(failurePoint);
+    const Bytes* destination = MoveDestinationOf(failurePoint);
+    if (number == kErrFileAlreadyExists && destination != nullptr &&
+        MovedToTargetMeanwhile(path, Concat(*destination, CurrentName))) {
+      const Bytes target = Concat(*destination, CurrentName);
+      Hint("unable to move, moved meanwhile",
+           "'Unable to move' " + WithHostPath(path) +
+               ": the file is no longer there, as another run or program has just moved it to " +
+               WithHostPath(target) + ", so nothing stays behind");
+      return;
+    }
     if (number == kErrFileAlreadyExists && destination != nullptr) {
-      Hint("unable to move", "'Unable to move' " + WithHostPath(path) + ": " +
-                                 Concat(*destination, CurrentName) +
-                                 " exists already (or a file of that short name), so both stay as they are");
+      TargetTakenHint(path, *destination);
+      return;
+    }
+    if (number == kErrPermissionDenied && destination != nullptr &&
+        LastFileFailure().extended == kDosLockViolation) {
+      const Bytes target = Concat(*destination, CurrentName);
+      const std::size_t lastBackslash = target.rfind('\\');
+      // The folder as a path of its own: the drive's root keeps its backslash.
+      Bytes folder = lastBackslash == Bytes::npos ? Bytes(".") : target.substr(0, lastBackslash);
+      if (folder.empty() || folder.back() == ':') folder += '\\';
+      Hint("error 70 (the destination folder's lock was not had) moving",
+           "error 70 (the destination folder's lock was not had) moving " + WithHostPath(path) + " to " +
+               target + ": another program held the lock of the folder " + WithHostPath(folder) +
+               " for the " + std::to_string(kMoveLockWaitMs / 1000) +
+               " seconds a move waits for it (later moves into it wait " + std::to_string(kMoveLockRetryMs) +
+               " ms), so the file stays where it is and the scan goes on");
       return;
     }
     const std::string step = StepOf(failurePoint);
@@ -100,7 +147,10 @@ void ErrorHint(std::int16_t number, Unit failurePoint) {
     std::string text = kind;
     if (!step.empty()) {
       text += " " + WithHostPath(path);
-      if (destination != nullptr) text += " to " + Concat(*destination, CurrentName);
+      if (destination != nullptr) {
+        const Bytes target = Concat(*destination, CurrentName);
+        text += " to " + target + MoveTroubleText(number, target);
+      }
     }
     if (number == kErrIllegalFunctionCall && destination != nullptr) {
       text +=

@@ -11,8 +11,10 @@ struct RunTally {
   int filesTaken = 0;                // passes begun
   int reported = 0;                  // report lines printed
   int moved = 0;
-  int refreshed = 0;  // headers written back
-  int errors = 0;     // lines of the trap
+  int refreshed = 0;              // headers written back
+  int errors = 0;                 // lines of the trap
+  int linesWithControlBytes = 0;  // report lines holding a byte below 20h or 7Fh
+  bool escapeStopped = false;     // Escape ended the scan while files were left
 };
 
 extern RunTally Tally;

@@ -1,6 +1,7 @@
 // The units of PRUVO1B, in the written order: the start-up, the command
 // line, the usage screen and the scan loop. Classification and the
 // placeholder passes have modules of their own.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +38,14 @@ bool TailHolds(const char* key) { return Instr(1, CommandTail(), key) != 0; }
 Bytes TakeDestination(const char* key) { return GetParam(CommandTail(), key, kWordDelimiter); }
 
 bool IsEscape(const Bytes& key) { return key.size() == 1 && key[0] == kEscape; }
+
+// Bytes that a terminal or a text tool takes for more than a character.
+bool HoldsControlBytes(const Bytes& line) {
+  return std::any_of(line.begin(), line.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
 
 }  // namespace
 
@@ -118,7 +127,11 @@ Unit RunUnit(Unit& running) {
       // is over.
       const bool found = FindResult == 0;
       const Bytes key = PollKey();
-      return found && !IsEscape(key) ? Unit::ClearName : Unit::EndAfterScan;
+      if (!found || IsEscape(key)) {
+        Tally.escapeStopped = found;
+        return Unit::EndAfterScan;
+      }
+      return Unit::ClearName;
     }
     case Unit::ClearName:
       CurrentName.clear();
@@ -234,6 +247,7 @@ Unit RunUnit(Unit& running) {
     case Unit::PrintReport:
       ConsolePrintLine(ReportLine);
       ++Tally.reported;
+      if (HoldsControlBytes(ReportLine)) ++Tally.linesWithControlBytes;
       return Unit::ContinueSearch;
     case Unit::ContinueSearch: FindNext(FindResult); return Unit::BackToLoopTest;
     case Unit::BackToLoopTest: return Unit::LoopTest;

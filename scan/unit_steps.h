@@ -3,6 +3,7 @@
 // trap.
 #pragma once
 
+#include "platform/base/bytes.h"
 #include "scan/units.h"
 
 // Runs `running`, any unit up to EndAfterScan (scan/scan_units.cpp, whose
@@ -14,3 +15,7 @@ Unit RunUnit(Unit& running);
 // Classification: the test of the colours and the six branches
 // (scan/classify_units.cpp).
 Unit RunClassifyUnit(Unit unit);
+
+// The destination that the move unit `unit` moves into; nullptr for a unit
+// that is no move.
+const Bytes* MoveDestinationOf(Unit unit);

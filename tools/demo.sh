@@ -7,7 +7,10 @@ demo="$top/build/demo"
 rm -rf "$demo"
 mkdir -p "$demo/SVGA"
 cp "$top"/samples/* "$demo/"
-echo "PRUVO_DRIVES='D=$demo' pruvo 'D:\\*.GIF' '/S:D:\\SVGA\\'"
+# The command as it can be pasted: the program by its path, every word
+# quoted (a quote inside as '\'').
+quoted() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
+echo "PRUVO_DRIVES=$(quoted "D=$demo") $(quoted "$top/build/pruvo") 'D:\\*.GIF' '/S:D:\\SVGA\\'"
 if [ -t 0 ]; then
   PRUVO_DRIVES="D=$demo" "$top/build/pruvo" 'D:\*.GIF' '/S:D:\SVGA\'
 else

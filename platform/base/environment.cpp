@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 extern char** environ;
 
@@ -9,12 +10,15 @@ namespace {
 
 Bytes commandTail;
 Bytes typedCommandTail;
+std::vector<Bytes> commandArguments;
 
 }  // namespace
 
 void SetCommandArguments(int argc, const char* const* argv) {
   Bytes raw;
+  commandArguments.clear();
   for (int i = 1; i < argc; ++i) {
+    commandArguments.emplace_back(argv[i]);
     if (i > 1) raw.push_back(' ');
     raw.append(argv[i]);
   }
@@ -39,6 +43,8 @@ Bytes ReadCommandTail(const Bytes& raw) {
 const Bytes& CommandTail() { return commandTail; }
 
 const Bytes& TypedCommandTail() { return typedCommandTail; }
+
+const std::vector<Bytes>& CommandArguments() { return commandArguments; }
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The process's command tail and environment, as the program reads them.
 #pragma once
 
+#include <vector>
+
 #include "platform/base/bytes.h"
 
 // Rebuilds the DOS command tail from the program's arguments (argv[1] on),
@@ -20,6 +22,9 @@ const Bytes& CommandTail();
 // tail's length, so a word of the tail stands at the same place here. The
 // hints for Linux users quote the user's own spelling from it.
 const Bytes& TypedCommandTail();
+
+// The program's arguments (argv[1] on) as SetCommandArguments got them.
+const std::vector<Bytes>& CommandArguments();
 
 // The value of the first environment entry that begins with `name` followed
 // by "=", byte for byte; empty when there is none.

@@ -1,4 +1,7 @@
-// Hints for Linux users, on standard error.
+// Hints for Linux users, on standard error: the one channel. Nothing else
+// in the program writes to standard error; the layers below report facts (a
+// count, a reason, a path), and the texts of each kind are made from them
+// in scan/ (command_hints, error_hints, closing_hints) and given here.
 //
 // Each hint is one plain line beginning with "pruvo: ", shown through the
 // terminal rendering (platform/console/console.h), so no byte of a name or path can

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <utility>
 
 #include "platform/base/run_time_error.h"
 #include "platform/base/system_calls.h"
@@ -45,6 +46,10 @@ struct KeyboardState {
   // terminal cannot be peeked, so it was read, and it is the next poll's.
   Bytes carried;
   bool inputEnded = false;  // the end of redirected input ended the program
+  RedirectedInput redirected;
+  // A key EscapeWaiting looked at: the next poll's.
+  Bytes kept;
+  bool keyKept = false;
   int pollsUntilLook = 0;
 };
 
@@ -64,26 +69,26 @@ long MillisecondsSince(const timespec& start) {
   return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
 }
 
-// Reads one byte of the terminal, waiting at most `waitMs` for it. The
-// terminal is in VMIN 0 / VTIME 0 mode, so the read itself never blocks.
+// Reads one byte of the terminal, waiting at most `waitMs` for it. The read
+// comes only after a poll found input: another program that reads the same
+// terminal (a pager) may have set VMIN 1 on it, and a read with nothing to
+// take would then wait for the next key.
 bool ReadTerminalByte(int waitMs, char& byte) {
-  if (waitMs > 0) {
-    pollfd ready{STDIN_FILENO, POLLIN, 0};
-    if (poll(&ready, 1, 0) == 0) {
-      // A wait, however short: what the console holds goes out first.
-      ConsoleFlush();
-      // A signal (the one of arriving keys among them) cuts the wait short
-      // and poll is never restarted: wait on for the rest of the time, or
-      // the rest of a sequence that was arriving would be taken for keys.
-      timespec start{};
-      clock_gettime(CLOCK_MONOTONIC, &start);
-      RetryOnInterrupt([&] {
-        const long spentMs = MillisecondsSince(start);
-        return poll(&ready, 1, spentMs >= waitMs ? 0 : waitMs - static_cast<int>(spentMs));
-      });
-    }
-    if ((ready.revents & POLLIN) == 0) return false;
+  pollfd ready{STDIN_FILENO, POLLIN, 0};
+  if (poll(&ready, 1, 0) == 0 && waitMs > 0) {
+    // A wait, however short: what the console holds goes out first.
+    ConsoleFlush();
+    // A signal (the one of arriving keys among them) cuts the wait short
+    // and poll is never restarted: wait on for the rest of the time, or
+    // the rest of a sequence that was arriving would be taken for keys.
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    RetryOnInterrupt([&] {
+      const long spentMs = MillisecondsSince(start);
+      return poll(&ready, 1, spentMs >= waitMs ? 0 : waitMs - static_cast<int>(spentMs));
+    });
   }
+  if ((ready.revents & POLLIN) == 0) return false;
   return RetryOnInterrupt([&] { return read(STDIN_FILENO, &byte, 1); }) == 1;
 }
 
@@ -129,7 +134,7 @@ Bytes PollTerminal() {
 ssize_t ReadByteWithoutWaiting(char& byte) {
   if (!keyboard.noWaitReadRefused) {
     iovec one{&byte, 1};
-    const ssize_t count = preadv2(STDIN_FILENO, &one, 1, -1, RWF_NOWAIT);
+    const ssize_t count = HostCallTable.preadv2(STDIN_FILENO, &one, 1, -1, RWF_NOWAIT);
     if (count >= 0 || (errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS)) return count;
     keyboard.noWaitReadRefused = true;
   }
@@ -141,6 +146,14 @@ ssize_t ReadByteWithoutWaiting(char& byte) {
     return -1;
   }
   return HostCallTable.read(STDIN_FILENO, &byte, 1);
+}
+
+void NoteTaken(char byte) {
+  RedirectedInput& input = keyboard.redirected;
+  ++input.bytesTaken;
+  if (byte == '\n' || byte == '\r') return;
+  if (input.firstKey == 0) input.firstKey = byte;
+  if (byte != input.firstKey) input.variedKeys = true;
 }
 
 Bytes PollRedirected() {
@@ -160,7 +173,10 @@ Bytes PollRedirected() {
   } else {
     count = readByte();
   }
-  if (count == 1) return Bytes(1, byte);
+  if (count == 1) {
+    NoteTaken(byte);
+    return Bytes(1, byte);
+  }
   // A non-blocking descriptor with nothing in it yet is not the end.
   if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Bytes();
   EndAtEndOfInput();
@@ -177,8 +193,9 @@ void KeyboardStart() {
   keyboard = KeyboardState{};
   keyboard.terminal = HostCallTable.isatty(STDIN_FILENO) == 1;
   struct stat input {};
-  keyboard.inputMayWait = !keyboard.terminal && fstat(STDIN_FILENO, &input) == 0 && !S_ISREG(input.st_mode) &&
-                          !S_ISBLK(input.st_mode);
+  const bool known = fstat(STDIN_FILENO, &input) == 0;
+  keyboard.inputMayWait = !keyboard.terminal && known && !S_ISREG(input.st_mode) && !S_ISBLK(input.st_mode);
+  keyboard.redirected.regularFile = !keyboard.terminal && known && S_ISREG(input.st_mode);
   EndingSignalsStart();
   if (keyboard.terminal) {
     KeyArrivalStart();
@@ -189,8 +206,26 @@ void KeyboardStart() {
 void KeyboardRestore() { TerminalModeRestore(); }
 
 Bytes PollKey() {
+  if (keyboard.keyKept) {
+    keyboard.keyKept = false;
+    return std::move(keyboard.kept);
+  }
   if (keyboard.terminal) return PollTerminal();
   return PollRedirected();
+}
+
+bool EscapeWaiting() {
+  constexpr char kEscape = 27;
+  if (!keyboard.keyKept) {
+    if (keyboard.terminal) {
+      keyboard.kept = PollTerminal();
+    } else {
+      char byte = 0;
+      keyboard.kept = ReadByteWithoutWaiting(byte) == 1 ? Bytes(1, byte) : Bytes();
+    }
+    keyboard.keyKept = !keyboard.kept.empty();
+  }
+  return keyboard.keyKept && keyboard.kept == Bytes(1, kEscape);
 }
 
 void WaitForKey() {
@@ -201,8 +236,11 @@ void WaitForKey() {
   if (!TerminalModeEnsure()) return;
   tcflush(STDIN_FILENO, TCIFLUSH);
   keyboard.carried.clear();
+  keyboard.kept.clear();
+  keyboard.keyKept = false;
   pollfd ready{STDIN_FILENO, POLLIN, 0};
   RetryOnInterrupt([&] { return poll(&ready, 1, -1); });
+  if ((ready.revents & POLLIN) == 0) return;
   // The key's bytes (one, or a whole escape sequence) go with it.
   char chunk[256];
   RetryOnInterrupt([&] { return read(STDIN_FILENO, chunk, sizeof chunk); });
@@ -211,3 +249,5 @@ void WaitForKey() {
 bool StandardInputIsConsole() { return keyboard.terminal; }
 
 bool InputEndedTheProgram() { return keyboard.inputEnded; }
+
+const RedirectedInput& RedirectedInputTaken() { return keyboard.redirected; }

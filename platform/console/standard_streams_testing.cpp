@@ -55,10 +55,31 @@ ssize_t StandInRead(int fd, void* buffer, size_t count) {
   return static_cast<ssize_t>(taken);
 }
 
+}  // namespace
+
+ssize_t StandInPreadv2(int fd, const iovec* parts, int count, off_t offset, int flags) {
+  StandIn* standIn = fd == STDIN_FILENO ? StandInFor(fd) : nullptr;
+  if (standIn == nullptr) return HostOwnCalls.preadv2(fd, parts, count, offset, flags);
+  if (BeforeStandInRead != nullptr) BeforeStandInRead();
+  // A stand-in never makes a read wait: what is left is there at once.
+  ssize_t taken = 0;
+  for (int i = 0; i < count && !standIn->text.empty(); ++i) {
+    const std::size_t part = std::min(parts[i].iov_len, standIn->text.size());
+    std::memcpy(parts[i].iov_base, standIn->text.data(), part);
+    standIn->text.erase(0, part);
+    taken += static_cast<ssize_t>(part);
+  }
+  return taken;
+}
+
+namespace {
+
 int StandInIsatty(int fd) { return StandInFor(fd) != nullptr ? 0 : HostOwnCalls.isatty(fd); }
 
 StandIn& Take(int fd) {
   HostCallTable.read = StandInRead;
+  // The planted faults' entry, when they are armed, passes on to this one.
+  if (HostCallTable.preadv2 == HostOwnCalls.preadv2) HostCallTable.preadv2 = StandInPreadv2;
   HostCallTable.write = StandInWrite;
   HostCallTable.writev = StandInWritev;
   HostCallTable.isatty = StandInIsatty;

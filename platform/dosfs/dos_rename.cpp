@@ -1,14 +1,18 @@
 #include "platform/dosfs/dos_rename.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <string_view>
 
 #include "platform/dosfs/dos_paths.h"
 #include "platform/dosfs/drives.h"
+#include "platform/dosfs/move_facts.h"
 #include "platform/dosfs/names/dos_names.h"
 #include "platform/dosfs/tables/dir_cache.h"
 #include "platform/dosfs/tables/table_building.h"
 #include "platform/host/host_fs.h"
+#include "platform/host/safe_move.h"
 
 namespace {
 
@@ -75,20 +79,59 @@ DosFailure CheckMoved(int fromFd, const char* fromName, int toFd, const char* to
 // The target exists when the name, as the program gave it, reaches an
 // entry of the target directory the way an open would reach it: its DOS
 // name, a whole host name that differs only in letter case, or the cut
-// name's DOS name.
-bool TargetExists(TableId directory, const Bytes& part) {
-  return LookupInDirectory(directory, part) != kNoEntry;
-}
+// name's DOS name. Gives that entry, or kNoEntry.
+std::uint32_t TargetEntry(TableId directory, const Bytes& part) { return LookupInDirectory(directory, part); }
 
 // For a file that keeps its host name, the target exists when that host
 // name meets an entry there (FindArrivalClash); the directory is read again
 // first when the name is not found and it changed since. The alias the file
 // shows where it is plays no part: aliases are numbered per directory.
-bool HostNameTaken(TableId directory, std::string_view hostName) {
-  if (FindArrivalClash(TableOf(directory), hostName) != kNoEntry) return true;
-  return RereadIfChanged(directory) == DirectoryCheck::Reread &&
-         FindArrivalClash(TableOf(directory), hostName) != kNoEntry;
+// Gives the entry met, or kNoEntry.
+std::uint32_t EntryMet(TableId directory, std::string_view hostName) {
+  const std::uint32_t met = FindArrivalClash(TableOf(directory), hostName);
+  if (met != kNoEntry || RereadIfChanged(directory) != DirectoryCheck::Reread) return met;
+  return FindArrivalClash(TableOf(directory), hostName);
 }
+
+// Notes for the hints which entry held the target's name: the file itself
+// when it was to go where it is.
+void NoteEntryInTheWay(const ResolvedPath& source, std::uint32_t id, TableId directory, std::uint32_t met) {
+  const MoveTrouble trouble =
+      directory == source.directory && met == id ? MoveTrouble::SameFile : MoveTrouble::TargetTaken;
+  std::string path = TableHostPath(directory);
+  if (path.empty() || path.back() != '/') path += '/';
+  NoteMoveTrouble(trouble, path + HostNameOf(TableOf(directory), TableOf(directory).entries[met]));
+}
+
+// True when cutting `part` to 8.3 would drop characters: a base longer
+// than 8 or an extension longer than 3.
+bool CutDropsCharacters(const Bytes& part) {
+  const std::size_t dot = part.find('.');
+  if (dot == Bytes::npos) return part.size() > 8;
+  return dot > 8 || part.size() - dot - 1 > 3;
+}
+
+// The host name a file gets under a target name that the cut would shorten:
+// every character kept. A target that is some text followed by the name the
+// file was found under (as a destination without a backslash makes it) gets
+// that text, upper-cased, followed by the file's whole host name; any other,
+// its whole name as given, upper-cased.
+std::string UncutHostName(const Bytes& targetPart, const Bytes& sourcePart, const std::string& sourceName) {
+  const Bytes target = UpperAscii(targetPart);
+  const Bytes source = UpperAscii(sourcePart);
+  if (target.size() > source.size() &&
+      target.compare(target.size() - source.size(), source.size(), source) == 0) {
+    return target.substr(0, target.size() - source.size()) + sourceName;
+  }
+  return target;
+}
+
+// How the moved file is named on the host, and how the target is checked.
+enum class TargetNaming {
+  KeepsHostName,  // moved under the DOS name it shows
+  AsCut,          // the target name cut to 8.3 loses nothing
+  Uncut,          // the cut would lose characters: UncutHostName
+};
 
 // The check that the target is free, the rename and the tables' update: one
 // step for every run of the program that moves into the same directory.
@@ -100,13 +143,40 @@ DosFailure CheckAndMove(const ResolvedPath& source, std::uint32_t id, const Reso
   const DirEntry& moving = TableOf(source.directory).entries[id];
   const std::string sourceName(HostNameView(TableOf(source.directory), moving));
   const HostKind kind = moving.kind;
-  const bool keepsHostName = dosName == DosNameOf(moving);
-  const std::string targetName = keepsHostName ? sourceName : dosName;
+  TargetNaming naming = TargetNaming::AsCut;
+  if (dosName == DosNameOf(moving)) {
+    naming = TargetNaming::KeepsHostName;
+  } else if (CutDropsCharacters(target.lastPart)) {
+    naming = TargetNaming::Uncut;
+  }
+  std::string targetName = dosName;
+  if (naming == TargetNaming::KeepsHostName) targetName = sourceName;
+  if (naming == TargetNaming::Uncut) targetName = UncutHostName(target.lastPart, source.lastPart, sourceName);
 
-  const bool taken = keepsHostName ? HostNameTaken(target.directory, targetName)
-                                   : TargetExists(target.directory, target.lastPart);
-  if (taken) return DosError(kDosAccessDenied);
+  // An uncut name is refused where DOS would refuse the cut one, and where
+  // its own host name meets an entry.
+  std::uint32_t met = kNoEntry;
+  switch (naming) {
+    case TargetNaming::KeepsHostName: met = EntryMet(target.directory, targetName); break;
+    case TargetNaming::AsCut: met = TargetEntry(target.directory, target.lastPart); break;
+    case TargetNaming::Uncut:
+      met = TargetEntry(target.directory, target.lastPart);
+      if (met == kNoEntry) met = EntryMet(target.directory, targetName);
+      break;
+  }
+  if (met != kNoEntry) {
+    try {
+      NoteEntryInTheWay(source, id, target.directory, met);
+    } catch (...) {
+      // The fact is lost; the answer stands.
+    }
+    return DosError(kDosAccessDenied);
+  }
   const int result = HostRenameNoReplace(fromFd, sourceName.c_str(), toFd, targetName.c_str());
+  if (result == -EXDEV) {
+    NoteMoveTrouble(MoveTrouble::OtherFileSystem, TableHostPath(source.directory),
+                    TableHostPath(target.directory));
+  }
   if (result != 0) return DosFailureOfErrno(-result);
   const DosFailure moved =
       CheckMoved(fromFd, sourceName.c_str(), toFd, targetName.c_str(), target.directory == source.directory);
@@ -115,10 +185,10 @@ DosFailure CheckAndMove(const ResolvedPath& source, std::uint32_t id, const Reso
   MarkGone(TableOf(source.directory), id);
   // Shown under the name the program gave it, when that is a DOS name as it
   // stands; otherwise (a blank, a byte past 7Fh), and always for a file that
-  // kept its host name, under the name the target directory gives it, as it
-  // would read afresh: an alias of its own there. The source directory's
-  // aliases stay as they were.
-  const bool namedAsGiven = !keepsHostName && IsShortName(dosName);
+  // kept its host name or got an uncut one, under the name the target
+  // directory gives it, as it would read afresh: an alias of its own there.
+  // The source directory's aliases stay as they were.
+  const bool namedAsGiven = naming == TargetNaming::AsCut && IsShortName(dosName);
   AddEntry(TableOf(target.directory), targetName, kind, namedAsGiven ? std::string_view(dosName) : "");
   // Names are looked up in vain in the directory a file moves into (each
   // move checks that its name is free there), rarely in the one it left.
@@ -131,9 +201,31 @@ DosFailure CheckAndMove(const ResolvedPath& source, std::uint32_t id, const Reso
   return kDosSuccess;
 }
 
+// The target directory's lock within `wait`: 0 when had, -EWOULDBLOCK when
+// another process held it all the while (or `wait.stop` ended the wait),
+// another negative errno when the file system keeps no such locks.
+int LockWithin(int directoryFd, const LockWait& wait) {
+  int result = HostLockDirectory(directoryFd);
+  if (result != -EWOULDBLOCK || wait.limitMs <= 0) return result;
+  const std::int64_t start = HostMonotonicMilliseconds();
+  // Short pauses first: a run of the program holds the lock only for the
+  // check of one name and one rename.
+  int pauseMs = 1;
+  for (;;) {
+    if (wait.stop != nullptr && wait.stop()) return -EWOULDBLOCK;
+    const std::int64_t left = wait.limitMs - (HostMonotonicMilliseconds() - start);
+    if (left <= 0) return -EWOULDBLOCK;
+    HostPauseMilliseconds(static_cast<int>(std::min<std::int64_t>(pauseMs, left)));
+    pauseMs = std::min(pauseMs * 2, 20);
+    result = HostLockDirectory(directoryFd);
+    if (result != -EWOULDBLOCK) return result;
+  }
+}
+
 }  // namespace
 
-DosFailure DosRename(const Bytes& from, const Bytes& to) {
+DosFailure DosRename(const Bytes& from, const Bytes& to, const LockWait& wait) {
+  ForgetMoveTrouble();
   const DosFailure early = CheckNamesAndDrives(from, to);
   if (IsFailure(early)) return early;
 
@@ -156,8 +248,12 @@ DosFailure DosRename(const Bytes& from, const Bytes& to) {
   // Under the target directory's lock another run's move into it is either
   // done, and its change of the directory seen (the table is read again when
   // a name is not found in it), or not begun; its change is never taken for
-  // this run's own. Without locks (some network file systems) as before.
-  const bool locked = HostLockDirectory(toFd) == 0;
+  // this run's own. Without locks (some network file systems) it moves
+  // unlocked.
+  FollowChanges(target.directory);
+  const int lock = LockWithin(toFd, wait);
+  if (lock == -EWOULDBLOCK) return DosFailure{kDosAccessDenied, kDosLockViolation};
+  const bool locked = lock == 0;
   failure = CheckAndMove(source, id, target, fromFd, toFd);
   if (locked) HostUnlockDirectory(toFd);
   return failure;

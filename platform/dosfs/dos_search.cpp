@@ -15,7 +15,6 @@
 #include "platform/dosfs/names/dos_names.h"
 #include "platform/dosfs/tables/dir_cache.h"
 #include "platform/host/host_fs.h"
-#include "platform/host/user_hint.h"
 
 namespace {
 
@@ -213,12 +212,9 @@ std::uint16_t Deliver(Snapshot& snapshot, std::uint32_t position, char* record) 
 namespace {
 
 // A search that cannot get the memory for its directory's table or its
-// matches is not made: DOS's answer for that ends the caller's search, and
-// the user is told why on standard error.
-std::uint16_t NotEnoughMemory(char* record, const Bytes& spec) {
+// matches is not made: DOS's answer for that ends the caller's search.
+std::uint16_t NotEnoughMemory(char* record) {
   WriteNoState(record);
-  const std::string_view hint[] = {"pruvo: not enough memory to search ", spec, "; the search stops here"};
-  HintOnStandardError(hint);
   return kDosInsufficientMemory;
 }
 
@@ -265,7 +261,7 @@ DosFailure SearchFirst(char* record, const Bytes& spec, std::uint16_t attribute)
   try {
     code = StartSearch(record, spec, attribute);
   } catch (const std::bad_alloc&) {
-    code = NotEnoughMemory(record, spec);
+    code = NotEnoughMemory(record);
   }
   return code == 0 ? kDosSuccess : DosError(code);
 }

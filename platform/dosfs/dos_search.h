@@ -26,9 +26,10 @@
 // a name), or it ends in a backslash; kDosPathNotFound when the drive does
 // not exist or a directory on the way cannot be reached or its name breaks
 // the rules of names; kDosNoMoreFiles when a wildcard matches nothing and
-// at the end of a search; kDosInsufficientMemory when the memory for the directory's table or for the matches
-// cannot be had (the search is not made, and a hint on standard error names
-// the spec). A failed find-first leaves the transfer area holding no search
+// at the end of a search; kDosInsufficientMemory when the memory for the
+// directory's table or for the matches cannot be had (the search is not
+// made; the caller names it to the user). A failed find-first leaves the
+// transfer area holding no search
 // state.
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include "platform/base/environment.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/dosfs/dos_paths.h"
@@ -110,6 +111,25 @@ Bytes CaseTwinShownName(const Bytes& dosPath, const std::string& hostName) {
   return Bytes(DosNameOf(table.entries[twin]));
 }
 
+Bytes ShownNameOfHostName(const Bytes& dosPath, const std::string& hostName) {
+  ResolvedPath resolved;
+  if (IsFailure(ResolveDirectory(dosPath, NameUse::Search, resolved)) || resolved.directory == kNoTable) {
+    return Bytes();
+  }
+  const DirTable& table = TableOf(resolved.directory);
+  const std::uint32_t entry = FindHostName(table, hostName);
+  if (entry == kNoEntry || table.entries[entry].gone) return Bytes();
+  return Bytes(DosNameOf(table.entries[entry]));
+}
+
+bool NamesDirectory(const Bytes& dosPath) {
+  ResolvedPath resolved;
+  std::uint32_t entry = kNoEntry;
+  if (IsFailure(ResolveEntry(dosPath, resolved, entry)) || entry == kNoEntry) return false;
+  TableId child = kNoTable;
+  return !IsFailure(ChildTable(resolved.directory, entry, child));
+}
+
 SpecCheck CheckSpec(const Bytes& spec) {
   SpecCheck check;
   check.drive = spec.size() >= 2 && spec[1] == ':' ? static_cast<char>(UpperAscii(spec.substr(0, 1))[0])
@@ -123,7 +143,17 @@ SpecCheck CheckSpec(const Bytes& spec) {
     return check;
   }
   // Each directory on the way in turn, shortest first: the first that cannot
-  // be reached is the missing one.
+  // be reached is the missing one. `reached` is the host path of the last
+  // one reached, and the parts below it begin at `partsFrom`.
+  const std::size_t driveLength = spec.size() >= 2 && spec[1] == ':' ? 2 : 0;
+  std::size_t partsFrom =
+      driveLength < spec.size() && spec[driveLength] == '\\' ? driveLength + 1 : driveLength;
+  std::string reached;
+  ResolvedPath start;
+  if (!IsFailure(ResolveDirectory(spec.substr(0, partsFrom) + "X", NameUse::Search, start)) &&
+      start.directory != kNoTable) {
+    reached = TableHostPath(start.directory);
+  }
   for (std::size_t at = spec.find('\\'); at != Bytes::npos; at = spec.find('\\', at + 1)) {
     if (at == 0 || (at == 2 && spec[1] == ':')) continue;
     ResolvedPath resolved;
@@ -131,7 +161,18 @@ SpecCheck CheckSpec(const Bytes& spec) {
     if (failure.code == kDosPathNotFound) {
       check.trouble = SpecTrouble::MissingDirectory;
       check.missingPath = spec.substr(0, at);
+      if (!reached.empty()) {
+        std::string rest = spec.substr(partsFrom, spec.rfind('\\') - partsFrom);
+        for (char& c : rest) {
+          if (c == '\\') c = '/';
+        }
+        check.missingHostPath = reached + (reached.back() == '/' ? "" : "/") + rest;
+      }
       return check;
+    }
+    if (!IsFailure(failure) && resolved.directory != kNoTable) {
+      reached = TableHostPath(resolved.directory);
+      partsFrom = at + 1;
     }
   }
   ResolvedPath resolved;
@@ -139,4 +180,33 @@ SpecCheck CheckSpec(const Bytes& spec) {
     check.hostDirectory = TableHostPath(resolved.directory);
   }
   return check;
+}
+
+const MoveFacts& LastMoveFacts() { return LastMoveTrouble(); }
+bool MovedToTargetMeanwhile(const Bytes& from, const Bytes& to) {
+  // Gone from the view (its table has seen it go), or from the host.
+  ResolvedPath source;
+  std::uint32_t found = kNoEntry;
+  const DosFailure lookup = ResolveEntry(from, source, found);
+  if (IsFailure(lookup) && lookup.code != kDosFileNotFound) return false;
+  if (!IsFailure(lookup) && found != kNoEntry) {
+    const int sourceFd = DirectoryFd(source.directory);
+    HostFileInfo info;
+    if (sourceFd < 0 ||
+        HostStatNoFollowAt(sourceFd,
+                           HostNameOf(TableOf(source.directory), TableOf(source.directory).entries[found]),
+                           info) != -ENOENT) {
+      return false;
+    }
+  }
+  ResolvedPath target;
+  std::uint32_t reached = kNoEntry;
+  if (IsFailure(ResolveEntry(to, target, reached)) || reached == kNoEntry) return false;
+  const int targetFd = DirectoryFd(target.directory);
+  HostFileInfo info;
+  return targetFd >= 0 &&
+         HostStatAt(targetFd,
+                    HostNameOf(TableOf(target.directory), TableOf(target.directory).entries[reached]),
+                    info) == 0 &&
+         info.kind == HostKind::Regular;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/bytes.h"
+#include "platform/dosfs/move_facts.h"
 
 // The DOS path under which this program's drives reach the Linux path
 // `hostPath` (relative paths from the working directory; . and .. taken
@@ -27,6 +28,14 @@ std::string HostPathOfDosPath(const Bytes& dosPath);
 // name. Empty otherwise.
 Bytes CaseTwinShownName(const Bytes& dosPath, const std::string& hostName);
 
+// The DOS name that the directory of DOS path `dosPath` (the path without
+// its last part) shows for its entry named `hostName` byte for byte; empty
+// when it has no such entry.
+Bytes ShownNameOfHostName(const Bytes& dosPath, const std::string& hostName);
+
+// True when DOS path `dosPath` names a directory.
+bool NamesDirectory(const Bytes& dosPath);
+
 // What stands in the way of a search for `spec` (a DOS spec).
 enum class SpecTrouble {
   None,              // the directory is there
@@ -38,8 +47,17 @@ struct SpecCheck {
   SpecTrouble trouble = SpecTrouble::None;
   char drive = 0;
   Bytes missingPath;            // MissingDirectory: the spec's text up to the first missing part
+  std::string missingHostPath;  // MissingDirectory: the host path the spec's directory would have
   std::string mappedDirectory;  // NoSuchDrive: what PRUVO_DRIVES maps the letter to, empty when nothing
   std::string hostDirectory;    // None: the host path of the directory searched
 };
 
 SpecCheck CheckSpec(const Bytes& spec);
+
+// What stood in the way of the last rename (platform/dosfs/move_facts.h).
+const MoveFacts& LastMoveFacts();
+// For a move of DOS path `from` to DOS path `to` refused because the target
+// exists: true when the host no longer shows the file under its name where
+// `from` found it, while `to` reaches a file that is there: another run or
+// program has moved it into the target already.
+bool MovedToTargetMeanwhile(const Bytes& from, const Bytes& to);

@@ -1,8 +1,7 @@
 // Escape typed on the terminal while the scan runs: the file in hand is
-// finished and the scan stops at the next loop test.
+// finished, the scan stops at the next loop test, and the summary says why.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cstdio>
 
 #include "tests/support/gif_bytes.h"
+#include "tests/support/pty.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -38,9 +38,8 @@ TEST(Escape, EscapeOnTheTerminalStopsTheScanAfterTheFileInHand) {
     std::snprintf(name, sizeof name, "P%05d.GIF", serial);
     drive.WriteFile(name, GifFile("GIF89a", 640, 480, 0x03));
   }
-  winsize size{25, 80, 0, 0};
   int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  const pid_t child = ForkOnNewPty(master);
   ASSERT_GE(child, 0);
   if (child == 0) {
     setenv("PRUVO_DRIVES", ("D=" + drive.path()).c_str(), 1);
@@ -71,9 +70,13 @@ TEST(Escape, EscapeOnTheTerminalStopsTheScanAfterTheFileInHand) {
   EXPECT_LT(moved, static_cast<std::size_t>(kPictures));
   char lastName[16];
   std::snprintf(lastName, sizeof lastName, "P%05zu.GIF", moved - 1);
-  const std::string lastLine = std::string(lastName) + "   VGA\r\n";
-  ASSERT_GE(output.size(), lastLine.size());
-  EXPECT_EQ(output.substr(output.size() - lastLine.size()), lastLine);
+  // Then, on the terminal that standard error shares, why it stopped.
+  const std::string files = std::to_string(moved) + " files";
+  const std::string lastLines = std::string(lastName) + "   VGA\r\npruvo: Escape stopped the scan after " +
+                                files + "\r\npruvo: " + files + " reported, " + std::to_string(moved) +
+                                " moved, 0 refreshed, 0 errors\r\n";
+  ASSERT_GE(output.size(), lastLines.size());
+  EXPECT_EQ(output.substr(output.size() - lastLines.size()), lastLines);
   EXPECT_EQ(drive.List().size(), static_cast<std::size_t>(kPictures) - moved + 1);
 }
 

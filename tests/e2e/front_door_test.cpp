@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 #include "tests/support/e2e.h"
 #include "tests/support/gif_bytes.h"
@@ -15,6 +16,23 @@ namespace {
 
 const std::string kEga = GifFile("GIF87a", 320, 200, 0x03);   // 16 colours, height 200
 const std::string kSvga = GifFile("GIF89a", 640, 480, 0xF7);  // 256 colours, height 480
+
+// "pruvo MAJOR.MINOR (PRUVO v1B)" and a newline, the numbers in digits.
+bool IsVersionLine(const std::string& text) {
+  const std::string head = "pruvo ";
+  const std::string tail = " (PRUVO v1B)\n";
+  if (text.size() < head.size() + tail.size() || text.compare(0, head.size(), head) != 0 ||
+      text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
+    return false;
+  }
+  const std::string number = text.substr(head.size(), text.size() - head.size() - tail.size());
+  const std::size_t dot = number.find('.');
+  const auto digits = [](const std::string& part) {
+    return !part.empty() &&
+           std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c); });
+  };
+  return dot != std::string::npos && digits(number.substr(0, dot)) && digits(number.substr(dot + 1));
+}
 
 BinaryRun RunIn(const TempDir& dir, const std::vector<std::string>& arguments, const std::string& input,
                 const std::string& workingDirectory = std::string()) {
@@ -46,8 +64,7 @@ TEST(FrontDoor, VersionAlonePrintsOneLineAndNothingElse) {
   options.arguments = {"--version"};
   const BinaryRun run = RunPruvoBinary(options);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(run.output, std::regex("pruvo [0-9]+\\.[0-9]+ \\(PRUVO v1B\\)\n")))
-      << run.output;
+  EXPECT_TRUE(IsVersionLine(run.output)) << run.output;
   EXPECT_EQ(run.errors, "");
 }
 
@@ -80,8 +97,9 @@ struct HintCase {
 TEST(FrontDoor, EachSilentTrapGivesItsHint) {
   const std::string ega =
       "pruvo: the destination '/E:EGA' does not end in a backslash, so its text is put in "
-      "front of each name and files are renamed ('/E:EGA' makes CAR.GIF into EGACAR.GIF): "
-      "to move them into a directory, end it with one: '/E:EGA\\'\n";
+      "front of each name and files are renamed ('/E:EGA' makes CAR.GIF into EGACAR.GIF, and a name "
+      "that would no longer fit 8.3 keeps all of it: PARROT.GIF into EGAPARROT.GIF, shown under an alias): "
+      "to move them into a directory, end it with one: pruvo '*.GIF' '/E:EGA\\'\n";
   const std::vector<HintCase> cases = {
       {"a wildcard the shell expanded",
        {{"A.GIF", kEga}, {"B.GIF", kEga}, {"C.GIF", kEga}},
@@ -95,10 +113,10 @@ TEST(FrontDoor, EachSilentTrapGivesItsHint) {
        {"Cat.gif", "CAT.GIF"},
        "nn",
        ReportLineText("CAT.GIF", "EGA"),
-       "pruvo: 'Cat.gif' is upper-cased to CAT.GIF, which names its case twin; Cat.gif itself is shown as "
-       "CAT~1.GIF: pruvo 'CAT~1.GIF'\n"
        "pruvo: 1 more word was ignored (CAT.GIF): only the first word is the spec. Did the shell expand a "
-       "wildcard? Quote it: pruvo '*.GIF'\n"},
+       "wildcard? Quote it: pruvo '*.GIF'\n"
+       "pruvo: 'Cat.gif' is upper-cased to CAT.GIF, which names its case twin; Cat.gif itself is shown as "
+       "CAT~1.GIF: pruvo 'CAT~1.GIF'\n"},
       {"one case twin named by the shell",
        {{"PICS/CAT.GIF", kEga}, {"PICS/Cat.gif", kSvga}},
        {"D:\\PICS\\Cat.gif"},
@@ -138,7 +156,7 @@ TEST(FrontDoor, EachSilentTrapGivesItsHint) {
        {"*.GIF", "/S:svga/"},
        "nn",
        ReportLineText("A.GIF", "EGA"),
-       "pruvo: 'svga/' is a Linux path; PRUVO takes DOS paths: '/S:D:\\SVGA\\'\n"},
+       "pruvo: 'svga/' is a Linux path; PRUVO takes DOS paths: pruvo '*.GIF' '/S:D:\\SVGA\\'\n"},
       {"a destination without its backslash",
        {{"CAR.GIF", kEga}},
        {"*.GIF", "/E:EGA"},
@@ -150,19 +168,15 @@ TEST(FrontDoor, EachSilentTrapGivesItsHint) {
        {"*.GIF", "/E:", "D:\\EGA\\"},
        "nn",
        ReportLineText("CAR.GIF", "EGA"),
-       "pruvo: 1 more word was ignored (D:\\EGA\\): only the first word is the spec. Did the shell expand a "
-       "wildcard? Quote it: pruvo '*.GIF'\n"
        "pruvo: /E: is followed by a blank or ends the line, so no EGA file is moved: write the directory "
-       "right after it, as in '/E:C:\\EGA\\'\n"},
+       "right after it: pruvo '*.GIF' '/E:D:\\EGA\\'\n"},
       {"an option in the place of the spec",
        {{"CAR.GIF", kEga}},
        {"/E:D:\\EGA\\", "*.GIF"},
        "n",
        "",
        "pruvo: the first word '/E:D:\\EGA\\' is an option, but the first word is always the spec, so nothing "
-       "is found: put the spec first, as in pruvo '*.GIF' '/V:C:\\VGA\\'\n"
-       "pruvo: 1 more word was ignored (*.GIF): only the first word is the spec. Did the shell expand a "
-       "wildcard? Quote it: pruvo '*.GIF'\n"},
+       "is found: put the spec first: pruvo '*.GIF' '/E:D:\\EGA\\'\n"},
       {"a drive that is not mapped",
        {{"CAR.GIF", kEga}},
        {"F:\\*.GIF"},
@@ -228,11 +242,11 @@ TEST(FrontDoor, AnAbsoluteLinuxPathGetsTheLetterOfTheDriveThatHoldsIt) {
   EXPECT_EQ(run.output, BannerText());
   EXPECT_EQ(run.errors, "pruvo: '" + dir.path() +
                             "/games/long-name.d/*.gif' is a Linux path; PRUVO takes DOS paths: pruvo "
-                            "'D:\\GAMES\\LONG-N~1.D\\*.GIF'\n"
+                            "'D:\\GAMES\\LONG-N~1.D\\*.GIF' '/V:D:\\GAMES\\'\n"
                             "pruvo: '" +
                             dir.path() +
-                            "/games' is a Linux path; PRUVO takes DOS paths: "
-                            "'/V:D:\\GAMES\\'\n");
+                            "/games' is a Linux path; PRUVO takes DOS paths: pruvo "
+                            "'D:\\GAMES\\LONG-N~1.D\\*.GIF' '/V:D:\\GAMES\\'\n");
 }
 
 TEST(FrontDoor, EveryErrorLineGetsItsMeaningTheStepAndTheFileOnceWithACount) {
@@ -247,7 +261,9 @@ TEST(FrontDoor, EveryErrorLineGetsItsMeaningTheStepAndTheFileOnceWithACount) {
   EXPECT_EQ(ErrorLineNumber(lines[3]), 76);
   EXPECT_EQ(lines[4], "CGA.GIF      EGA");
   EXPECT_EQ(run.errors, "pruvo: error 76 (path not found) moving D:\\CAR.GIF (" + dir.path() +
-                            "/CAR.GIF) to D:\\NOSUCH\\CAR.GIF\n"
+                            "/CAR.GIF) to D:\\NOSUCH\\CAR.GIF: the directory D:\\NOSUCH\\ (" + dir.path() +
+                            "/NOSUCH) does not exist; make it first: mkdir -p '" + dir.path() +
+                            "/NOSUCH'\n"
                             "pruvo: error 76 (path not found) moving: 2 times in all\n");
 }
 

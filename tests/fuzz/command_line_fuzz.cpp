@@ -17,7 +17,9 @@
 // - PathPrefix is the spec up to its last backslash before its final
 //   character; without one, empty or the spec's drive;
 // - a tail with words prints nothing; an empty one prints only dated error
-//   lines for error 5 (the search spec and its prefix cannot be taken).
+//   lines for error 5 (the search spec and its prefix cannot be taken);
+// - the hints about the command line are whole lines that begin with
+//   "pruvo: ".
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +32,7 @@
 #include "platform/base/run_time_error.h"
 #include "platform/console/console.h"
 #include "platform/console/console_testing.h"
+#include "platform/console/hints_testing.h"
 #include "scan/error_trap.h"
 #include "scan/program_state.h"
 #include "scan/pruvo1b.h"
@@ -108,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ConsoleStartCapture();
   SetClock(DosDate{1991, 3, 15}, DosTime{14, 5, 9, 30});
   InstallTrap();
+  HintsCapture();
   try {
     RunUnits(Unit::TakeSearchSpec, Unit::StartSearch);
   } catch (const ProgramEnded&) {
@@ -132,5 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckPathPrefix(SearchSpec, PathPrefix);
     Require(ConsoleCaptured().empty());
   }
+  const std::string& hints = HintsCaptured();
+  Require(hints.empty() || hints.back() == '\n');
+  for (std::size_t at = 0; at < hints.size(); at = hints.find('\n', at) + 1) {
+    Require(hints.compare(at, 7, "pruvo: ") == 0);
+  }
+  HintsStop();
   return 0;
 }

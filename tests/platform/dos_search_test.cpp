@@ -301,7 +301,7 @@ TEST(DosSearch, ATransferAreaOrSpecThatIsNotRegisteredFails) {
 
 // Memory running out anywhere inside a find-first (reading the directory,
 // naming its entries, sorting the matches) is the answer 8, never an
-// exception for the caller, and leaves the view as sound as before: the
+// exception for the caller, writes nothing to standard error, and leaves the view as sound as before: the
 // next search, with memory again, finds every file. Each round lets one
 // more allocation succeed, from the first on, until the search needs no
 // more; half the rounds start from a table read before the directory
@@ -347,7 +347,7 @@ TEST(DosSearch, ASearchWithoutMemoryAnswersEightAndLeavesTheViewSound) {
       ASSERT_FALSE(escaped) << "out of memory escaped the search";
       if (result == 0) break;
       ASSERT_EQ(result, 8);
-      EXPECT_EQ(hint, "pruvo: not enough memory to search D:\\PICS\\*.GIF; the search stops here\n");
+      EXPECT_EQ(hint, "") << "the search reports its answer and leaves standard error to the hints";
       EXPECT_EQ(SearchNext(record).code, 18) << "no search was made";
       ASSERT_EQ(SearchNames("D:\\PICS\\*.GIF"), changed ? after : before);
       if (changed) {

@@ -7,7 +7,9 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/clock_testing.h"
+#include "platform/console/hints_testing.h"
 #include "platform/fault_seam_testing.h"
+#include "scan/closing_hints.h"
 #include "scan/error_trap.h"
 #include "scan/program_state.h"
 #include "tests/support/e2e.h"
@@ -93,13 +95,18 @@ TEST_F(PlantedFailure, ClosesThatAllFailLeaveEveryFileItsNumber) {
 TEST_F(PlantedFailure, ASearchWithoutMemoryEndsTheScanWithAHint) {
   for (int i = 0; i < 300; ++i) drive.WriteFile("holiday-photo-" + std::to_string(1000 + i) + ".gif", svga);
   std::string output;
-  const std::string hint = StandardErrorOf([&] {
+  HintsCapture();
+  const std::string written = StandardErrorOf([&] {
     FailAllocationsOfAtLeast(4096);
     output = Run({"D:\\*.GIF"});
     StopFailingAllocations();
+    ClosingHints();
   });
   EXPECT_EQ(output, kBanner);
-  EXPECT_EQ(hint, "pruvo: not enough memory to search D:\\*.GIF; the search stops here\n");
+  EXPECT_EQ(written, "");
+  // One hint: the search ran out of memory, not that nothing matched.
+  EXPECT_EQ(HintsCaptured(), "pruvo: not enough memory to search D:\\*.GIF; the search stops here\n");
+  HintsStop();
 }
 
 TEST_F(PlantedFailure, AShortWriteBackIsADiskFullAndLeavesTheFile) {
