@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +29,7 @@
 #include "tests/support/live_run.h"
 #include "tests/support/output_lines.h"
 #include "tests/support/page_cache_drop.h"
+#include "tests/support/scoped_mount.h"
 
 namespace {
 
@@ -371,19 +371,6 @@ TEST(Warmup, AutoLooksAheadOnlyWhenTheFirstFileWasNotCached) {
   ExpectAutoLooksAhead(drive.path(), true);
 }
 
-// A file system mounted for a test, unmounted with it.
-struct ScopedMount {
-  std::string target;
-  bool mounted = false;
-  ScopedMount(const std::string& type, const std::string& where, const std::string& options)
-      : target(where), mounted(mount(type.c_str(), where.c_str(), type.c_str(), 0, options.c_str()) == 0) {}
-  ~ScopedMount() {
-    if (mounted) umount2(target.c_str(), MNT_DETACH);
-  }
-  ScopedMount(const ScopedMount&) = delete;
-  ScopedMount& operator=(const ScopedMount&) = delete;
-};
-
 // Where the host cannot read from the page cache without waiting
 // (preadv2 with RWF_NOWAIT answers EOPNOTSUPP on tmpfs and overlayfs), auto
 // asks otherwise: on tmpfs there is no disk, so it never looks ahead; on
@@ -395,14 +382,14 @@ TEST(Warmup, AutoDecidesWhereTheHostCannotReadWithoutWaiting) {
   {
     SCOPED_TRACE("tmpfs");
     const ScopedMount tmpfs("tmpfs", root.At("tmpfs"), "size=8m");
-    if (!tmpfs.mounted) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    if (!tmpfs.mounted) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(tmpfs.error);
     MakeNumbered(root.At("tmpfs"));
     ExpectAutoLooksAhead(root.At("tmpfs"), false);
   }
   const ScopedMount overlay(
       "overlay", root.At("overlay"),
       "lowerdir=" + root.At("lower") + ",upperdir=" + root.At("upper") + ",workdir=" + root.At("work"));
-  if (!overlay.mounted) GTEST_SKIP() << "cannot mount an overlay here: " << std::strerror(errno);
+  if (!overlay.mounted) GTEST_SKIP() << "cannot mount an overlay here: " << std::strerror(overlay.error);
   MakeNumbered(root.At("overlay"));  // in the upper directory, beneath
   {
     SCOPED_TRACE("overlay, cached");
