@@ -321,6 +321,7 @@ bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd
     }
     shared.reached = position + 1;
     gaveWay = shared.running == 0;
+    if (gaveWay) shared.queue.clear();
   }
   if (gaveWay) {
     follow.active = false;
