@@ -17,8 +17,9 @@
 // (for tests and tuning); anything else (auto) for a search of at least
 // kWarmupMinimumMatches matches, and only while it helps: the scan's own
 // read of its first file asks the cache (WarmupProbesNextRead), and the
-// threads start only when the bytes were not there; once started, they
-// pause after a long run of files found cached, and probe again further on.
+// threads start only when the bytes were not there or the host could not
+// tell (platform/host/page_cache.h); once started, they pause after a long
+// run of files found cached, and probe again further on.
 //
 // Only one search is followed at a time, the one started last; the others'
 // deliveries are not warmed.
