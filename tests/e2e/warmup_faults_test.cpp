@@ -211,7 +211,7 @@ TEST(WarmupFaults, FilesOfAnotherOwnerKeepTheirAccessTimes) {
 // regular file and a FIFO on which a writer waits: the look-ahead never
 // opens the FIFO, so the writer is never woken.
 TEST(WarmupFaults, AFifoSwappedInUnderANameIsNeverOpened) {
-  constexpr int kSwapped = 64;
+  constexpr int kSwapped = 8;
   TempDir drive;
   MakePictures(drive, 200);
   drive.MakeDir("spare");
@@ -240,14 +240,15 @@ TEST(WarmupFaults, AFifoSwappedInUnderANameIsNeverOpened) {
       if (fd >= 0) close(fd);
     });
   }
+  // One thread per name, so that each name changes as often as it can.
   std::atomic<bool> stop{false};
-  std::thread swapper([&] {
-    while (!stop.load()) {
-      for (int i = 0; i < kSwapped; ++i) {
+  std::vector<std::thread> swappers;
+  for (int i = 0; i < kSwapped; ++i) {
+    swappers.emplace_back([&, i] {
+      while (!stop.load())
         renameat2(AT_FDCWD, names[i].c_str(), AT_FDCWD, spares[i].c_str(), RENAME_EXCHANGE);
-      }
-    }
-  });
+    });
+  }
   int runs = 0;
   for (; runs < 20 && woken.load() == 0; ++runs) {
     // The swapped names follow the 200 pictures in the search's order.
@@ -261,7 +262,7 @@ TEST(WarmupFaults, AFifoSwappedInUnderANameIsNeverOpened) {
   }
   const int wokenByRuns = woken.load();
   stop.store(true);
-  swapper.join();
+  for (std::thread& swapper : swappers) swapper.join();
   // Let the writers go: a reader of our own on each FIFO.
   std::vector<int> readers;
   for (const std::string& hold : holds) readers.push_back(open(hold.c_str(), O_RDONLY | O_NONBLOCK));
