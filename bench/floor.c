@@ -1,7 +1,7 @@
 /* The floor of the scan's cost: the system-level work of a plain scan and
  * nothing else, written as directly as C allows.
  *
- *   floor [--update] [--move DSTDIR] SRCDIR
+ *   floor [--safe] [--update] [--move DSTDIR] SRCDIR
  *
  * Lists SRCDIR once (readdir, one stat of each entry, regular files whose
  * name ends in .gif in either case, no dot files), sorts the names, and then
@@ -16,6 +16,16 @@
  *           (futimens) before the close.
  * --move    renames every file into DSTDIR under its own name, never
  *           replacing a file (renameat2 with RENAME_NOREPLACE).
+ * --safe    adds the calls that the safety of --update and --move needs,
+ *           and nothing else. The open neither follows a link nor waits,
+ *           and is for reading only without --update. --update: the
+ *           descriptor is confirmed a regular file (fstat) before anything
+ *           else is done to it, and the file is locked (an open file
+ *           description lock and a flock) before the read. --move: DSTDIR
+ *           is locked (flock) around the check of its state (fstat), the
+ *           rename, the look at the moved file at its new name (fstatat,
+ *           no link followed) and the second check of DSTDIR's state, then
+ *           unlocked.
  *
  * Files are reached relative to directory descriptors, one path part per
  * call, as a program that keeps its directories open does. */
@@ -26,6 +36,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -57,6 +68,31 @@ static void* Grow(void* block, size_t size) {
 static int EndsInGif(const char* name, size_t length) {
   return length > 4 && name[length - 4] == '.' && (name[length - 3] | 0x20) == 'g' &&
          (name[length - 2] | 0x20) == 'i' && (name[length - 1] | 0x20) == 'f';
+}
+
+/* The calls that make a write-back safe, between the open and the read:
+ * the object check and both locks. 0 when the file may be read and
+ * written. */
+static int ConfirmAndLock(int file) {
+  struct stat status;
+  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  struct flock lock = {.l_type = F_WRLCK, .l_whence = SEEK_SET};
+  if (fcntl(file, F_OFD_SETLK, &lock) != 0) return -1;
+  return flock(file, LOCK_EX | LOCK_NB);
+}
+
+/* A move with the calls that make it safe: the destination locked around
+ * its check before and after, and the moved file looked at where it went. */
+static int SafeMove(int directory, const char* name, int target) {
+  struct stat status;
+  if (flock(target, LOCK_EX) != 0) return -1;
+  int result = fstat(target, &status);
+  if (result == 0) result = (int)syscall(SYS_renameat2, directory, name, target, name, RENAME_NOREPLACE);
+  if (result == 0 && (fstatat(target, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)))
+    result = -1;
+  if (result == 0) result = fstat(target, &status);
+  flock(target, LOCK_UN);
+  return result;
 }
 
 static int CompareNames(const void* left, const void* right) {
@@ -163,22 +199,25 @@ static const char* ModeOf(unsigned colours, unsigned height) {
 
 int main(int argc, char** argv) {
   int update = 0;
+  int safe = 0;
   const char* moveTo = NULL;
   const char* source = NULL;
   for (int index = 1; index < argc; ++index) {
-    if (strcmp(argv[index], "--update") == 0) {
+    if (strcmp(argv[index], "--safe") == 0) {
+      safe = 1;
+    } else if (strcmp(argv[index], "--update") == 0) {
       update = 1;
     } else if (strcmp(argv[index], "--move") == 0 && index + 1 < argc) {
       moveTo = argv[++index];
     } else if (source == NULL && argv[index][0] != '-') {
       source = argv[index];
     } else {
-      fprintf(stderr, "usage: floor [--update] [--move DSTDIR] SRCDIR\n");
+      fprintf(stderr, "usage: floor [--safe] [--update] [--move DSTDIR] SRCDIR\n");
       return 2;
     }
   }
   if (source == NULL) {
-    fprintf(stderr, "usage: floor [--update] [--move DSTDIR] SRCDIR\n");
+    fprintf(stderr, "usage: floor [--safe] [--update] [--move DSTDIR] SRCDIR\n");
     return 2;
   }
 
@@ -204,10 +243,17 @@ int main(int argc, char** argv) {
     int found = index < names.count;
     if (TakeInputByte() != 2 || !found) break;
     const char* name = names.list[index];
-    int file = openat(directory, name, O_RDWR | O_CLOEXEC);
-    if (file < 0 && errno == EACCES) file = openat(directory, name, O_RDONLY | O_CLOEXEC);
+    const int openFlags = O_CLOEXEC | (safe ? O_NOFOLLOW | O_NONBLOCK | O_NOCTTY : 0);
+    /* Safely, a pass that does not write opens nothing for writing. */
+    int file = openat(directory, name, (safe && !update ? O_RDONLY : O_RDWR) | openFlags);
+    if (file < 0 && errno == EACCES) file = openat(directory, name, O_RDONLY | openFlags);
     if (file < 0) {
       perror(name);
+      continue;
+    }
+    if (safe && update && ConfirmAndLock(file) != 0) {
+      perror(name);
+      close(file);
       continue;
     }
     ssize_t count = pread(file, header, kHeaderSize, 0);
@@ -221,8 +267,8 @@ int main(int argc, char** argv) {
     unsigned colours = 1u << ((header[10] & 7) + 1);
     unsigned height = header[8] | header[9] << 8;
     const char* mode = ModeOf(colours, height);
-    if (target >= 0 &&
-        syscall(SYS_renameat2, directory, name, target, name, RENAME_NOREPLACE) != 0) {
+    if (target >= 0 && (safe ? SafeMove(directory, name, target)
+                             : syscall(SYS_renameat2, directory, name, target, name, RENAME_NOREPLACE)) != 0) {
       printf("Unable to move %s\r\n", name);
     }
     fwrite(line, 1, FormatLine(line, name, header, colours, mode), stdout);

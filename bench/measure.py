@@ -18,6 +18,7 @@ import math
 import os
 import platform
 import re
+import shutil
 import shlex
 import statistics
 import subprocess
@@ -275,6 +276,13 @@ def tool_version(argv):
         return "unknown"
 
 
+# How each peer tells its version.
+PEER_VERSIONS = {
+    "identify": ["identify", "-version"],
+    "exiftool": ["exiftool", "-ver"],
+}
+
+
 def ms(seconds):
     return f"{seconds * 1000:.1f}"
 
@@ -325,11 +333,13 @@ def main():
     def floor_scan(directory, label, *options):
         return Command(label, [floor_bin, *options, directory])
 
+    peers = []  # (label, command shown, median s or None, ratio to pruvo, note, version)
     rows = []  # (group, n, what, pruvo ms, reference, reference ms, ratio, goal, met)
     commands_used = []
     goals = []  # (text, met)
     medians = {}
     started = time.time()
+    load_at_start = os.getloadavg()
 
     def split(cpu_times):
         """Median user and median system time."""
@@ -396,24 +406,77 @@ def main():
             walls, cpus = paired_run([pruvo, file_b], keys, 1, file_runs)
             record("file", n, "plain scan", "pruvo", walls[0], cpus[0], "file -b", walls[1], cpus[1])
 
+    # Peers: the tools a user would reach for, on the same 10,000 GIFs in
+    # one paired run with pruvo (one warm-up round and five counted: the
+    # slowest take seconds a run). A peer that is not installed is skipped,
+    # and the reason given.
+    peer_n = 10000
+    if wanted("peers") and os.path.isdir(upper_dir(peer_n)):
+        directory = upper_dir(peer_n)
+        files = [os.path.join(directory, name) for name in sorted(os.listdir(directory))]
+        names = os.path.join(data, f"names-{peer_n}.txt")
+        with open(names, "w") as listing:
+            listing.write("".join(path + "\n" for path in files))
+        here = os.path.dirname(os.path.abspath(__file__))
+        candidates = [
+            ("file -b", "file", ["-b", "-f", names], "file -b -f LIST"),
+            ("gifsicle --info", "gifsicle", ["--info", *files], "gifsicle --info FILES"),
+            ("identify", "identify", files, "identify FILES"),
+            ("exiftool", "exiftool", files, "exiftool FILES"),
+            ("python, 11 bytes", "python3", [os.path.join(here, "peer_header.py"), directory],
+             "python3 bench/peer_header.py DIR"),
+        ]
+        pruvo = pruvo_scan(directory, "pruvo")
+        chosen = []
+        for label, program, arguments, shown in candidates:
+            found = shutil.which(program)
+            if found is None:
+                peers.append((label, shown, None, None, f"skipped: {program} is not installed", ""))
+                print(f"  peer {label}: skipped, {program} is not installed", flush=True)
+                continue
+            chosen.append((Command(label, [found, *arguments]), shown, program))
+        print(f"peers, {peer_n} files (1 warm-up, 5 counted)", flush=True)
+        commands = [pruvo] + [command for command, _, _ in chosen]
+        for command in commands[1:]:
+            run_once(command, keys)  # runs at all, and exits with 0
+        commands_used.append(("peers", peer_n, "pruvo", pruvo.shell_text(keys)))
+        for command, shown, _ in chosen:
+            commands_used.append(("peers", peer_n, command.label, f"{shown}  # {len(files):,} files"))
+        walls, cpus = paired_run(commands, keys, 1, args.runs or 5)
+        pruvo_median = statistics.median(walls[0])
+        for index, (command, shown, program) in enumerate(chosen, start=1):
+            ratio = record("peers", peer_n, f"peer: {command.label}", command.label, walls[index], cpus[index],
+                           "pruvo", walls[0], cpus[0])
+            version = tool_version(PEER_VERSIONS.get(program, [program, "--version"]))
+            peers.append((command.label, shown, statistics.median(walls[index]), ratio, "", version))
+        peers.insert(0, ("pruvo", "pruvo D:\\*.GIF", pruvo_median, 1.0, "", ""))
+
     # The variants and the name styles at up to 100,000 files; a million is
     # for the scaling of the plain scan and the memory.
     variant_sizes = [n for n in sizes if n <= 100000]
 
-    # /U against the floor with write-back; a sync before each run, so that
-    # every run writes into clean pages.
+    # /U against the floor with write-back and against the safe one (the
+    # object check and the locks as well): the price of the safety, and
+    # pruvo's own cost. A sync before each run, so that every run writes
+    # into clean pages.
     for n in variant_sizes if wanted("update") else []:
         warmup, runs = schedule(n)
         directory = upper_dir(n)
         pruvo = pruvo_scan(directory, "pruvo /U", "/U")
         floor = floor_scan(directory, "floor --update", "--update")
-        for command in (pruvo, floor):
+        safe = floor_scan(directory, "floor --safe --update", "--safe", "--update")
+        for command in (pruvo, floor, safe):
             command.prepare = sync_first
             command.prepare_text = "sync"
         print(f"/U, {n} files", flush=True)
-        note_commands("update", n, [pruvo, floor])
-        walls, cpus = paired_run([pruvo, floor], keys, warmup, runs)
-        record("update", n, "/U write-back", "pruvo /U", walls[0], cpus[0], "floor --update", walls[1], cpus[1], 1.2)
+        note_commands("update", n, [pruvo, floor, safe])
+        walls, cpus = paired_run([pruvo, floor, safe], keys, warmup, runs)
+        record("update", n, "/U write-back", "pruvo /U", walls[0], cpus[0], "floor --safe --update", walls[2], cpus[2],
+               1.05)
+        record("update", n, "/U, against the plain floor", "pruvo /U", walls[0], cpus[0], "floor --update",
+               walls[1], cpus[1])
+        record("update", n, "/U: the price of safety", "floor --safe --update", walls[2], cpus[2], "floor --update",
+               walls[1], cpus[1])
 
     # Every file moved: all four modes into one directory, the files moved
     # back before each run.
@@ -430,18 +493,25 @@ def main():
             {"PRUVO_DRIVES": f"D={root}"},
         )
         floor = Command("floor --move", [floor_bin, "--move", target, source])
+        safe = Command("floor --safe --move", [floor_bin, "--safe", "--move", target, source])
         restore = move_back(source, target)
-        for command in (pruvo, floor):
+        for command in (pruvo, floor, safe):
             command.prepare = restore
             command.prepare_text = f"move every file of {target} back into {source}; sync"
-        restore()
-        check_line_count(pruvo, keys, n)
-        if count_files(target) != n or count_files(source) != 0:
-            raise SystemExit(f"check: pruvo moved {count_files(target)} of {n} files")
+        for command in (pruvo, safe):
+            restore()
+            check_line_count(command, keys, n)
+            if count_files(target) != n or count_files(source) != 0:
+                raise SystemExit(f"check: {command.label} moved {count_files(target)} of {n} files")
         print(f"move, {n} files", flush=True)
-        note_commands("move", n, [pruvo, floor])
-        walls, cpus = paired_run([pruvo, floor], keys, warmup, runs)
-        record("move", n, "every file moved", "pruvo moves", walls[0], cpus[0], "floor --move", walls[1], cpus[1], 1.15)
+        note_commands("move", n, [pruvo, floor, safe])
+        walls, cpus = paired_run([pruvo, floor, safe], keys, warmup, runs)
+        record("move", n, "every file moved", "pruvo moves", walls[0], cpus[0], "floor --safe --move", walls[2],
+               cpus[2], 1.05)
+        record("move", n, "moves, against the plain floor", "pruvo moves", walls[0], cpus[0], "floor --move",
+               walls[1], cpus[1])
+        record("move", n, "moves: the price of safety", "floor --safe --move", walls[2], cpus[2], "floor --move",
+               walls[1], cpus[1])
         restore()
 
     # Name styles against 8.3 upper-case names, one paired run per size.
@@ -651,11 +721,14 @@ def main():
 
     elapsed = time.time() - started
     facts = machine_facts(data)
-    write_results(args, facts, sizes, rows, scaling, memory, goals, commands_used, elapsed, schedule, file_bin)
+    facts["load"] = (load_at_start, os.getloadavg())
+    write_results(args, facts, sizes, rows, scaling, memory, goals, commands_used, elapsed, schedule, file_bin,
+                  peers)
     print(f"wrote {args.results} ({elapsed:.0f} s of measuring)", flush=True)
 
 
-def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_used, elapsed, schedule, file_bin):
+def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_used, elapsed, schedule, file_bin,
+                  peers):
     out = []
     now = datetime.datetime.now().astimezone()
     out.append("# Benchmark results\n")
@@ -673,6 +746,10 @@ def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_use
     out.append(f"- memory: {facts['memory']}; files on {facts['fs']}, page cache warm except in the cold benchmarks")
     out.append(f"- {tool_version([file_bin, '--version'])}; {tool_version(['cc', '--version'])}; "
                f"Python {facts['python']}; hyperfine: {tool_version(['hyperfine', '--version'])}")
+    start, end = facts["load"]
+    out.append(f"- load average (1, 5, 15 min) {start[0]:.1f}, {start[1]:.1f}, {start[2]:.1f} at the start and "
+               f"{end[0]:.1f}, {end[1]:.1f}, {end[2]:.1f} at the end: the machine is shared with other builds "
+               "and test runs, so absolute times vary from run to run; the paired ratios are what counts")
     out.append("")
     out.append("## Method\n")
     out.append("Each benchmark is one paired run: its commands run in turn (A B A B ...), each as a "
@@ -688,6 +765,11 @@ def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_use
                "cache, dentries and inodes (`sync; echo 3 > /proc/sys/vm/drop_caches`) before every run, "
                "with no warm-up rounds, 7 counted runs at 20,000 files and 5 at 100,000 (5 for /U and "
                "moves); `pruvo off` is pruvo with `PRUVO_WARMUP=off`.\n")
+    out.append("`/U` and the moves are measured against two floors in one paired run: the plain floor "
+               "(`floor --update`, `floor --move`), against which the ratio includes the price of the "
+               "safety, and the safe floor (`floor --safe ...`: the same and the calls the safety needs, the "
+               "object check, the locks, the destination's check and the moved file's), against which it "
+               "is pruvo's own cost; `floor --safe` over `floor` is the price of the safety alone.\n")
     out.append("Files: valid GIFs of 30 to 800 bytes whose headers cycle through eight screens "
                "(every mode occurs); names `P0000001.GIF` (upper), `p0000001.gif` (lower), "
                "`holiday-photo-0000001.gif` (long: each shown under an alias), `P0000001.GIF` beside "
@@ -722,6 +804,19 @@ def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_use
         out.append("|---:|---|---|---:|---:|")
         for n, style, label, peak_kb in memory:
             out.append(f"| {n:,} | {style} | {label} | {peak_kb} | {peak_kb / 1024:.1f} |")
+        out.append("")
+    if peers:
+        out.append("### Peers (10,000 GIFs, one paired run)\n")
+        out.append(f"The same 10,000 files, one paired run of all the commands below in turn (1 warm-up round, "
+                   f"{args.runs or 5} counted); each prints a line or more per file. The ratio is the peer's "
+                   "median wall time over pruvo's.\n")
+        out.append("| program | command | median ms | peer / pruvo | version |")
+        out.append("|---|---|---:|---:|---|")
+        for label, shown, median, ratio, note, version in peers:
+            if median is None:
+                out.append(f"| {label} | `{shown}` | | {note} | |")
+            else:
+                out.append(f"| {label} | `{shown}` | {ms(median)} | {ratio:.2f} | {version} |")
         out.append("")
     out.append("## Goals\n")
     for text, met, value in goals:

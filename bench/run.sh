@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Benchmarks of the scan: pruvo against the floor program (bench/floor.c)
-# and against `file -b`, paired, with warm page caches and, as root, with
+# Benchmarks of the scan: pruvo against the floor program (bench/floor.c),
+# plain and safe, and against the tools a user would reach for, paired, with warm page caches and, as root, with
 # the page cache dropped before each run (cold); writes bench/RESULTS.md.
 #
 #   bench/run.sh [--million] [--runs N] [--data DIR] [--only GROUPS]
@@ -13,11 +13,12 @@
 #            kept between runs, so a second run skips the generation).
 # --only GROUPS  only these benchmarks, comma-separated: plain (with file -b
 #            and the scaling), update, move, names, terminal, memory, cold,
-#            overlay, pairs; no
+#            overlay, pairs, peers; no
 #            hyperfine cross-check. RESULTS.md then holds only these.
 #
 # Installs what it lacks from Debian's packages (hyperfine, the `time`
-# package for /usr/bin/time, file), builds pruvo (Release) in build-bench/
+# package for /usr/bin/time, file, and the peers gifsicle, imagemagick and
+# libimage-exiftool-perl, whose benchmarks are skipped if that fails), builds pruvo (Release) in build-bench/
 # and the floor beside it. Not part of the test suite.
 set -euo pipefail
 
@@ -52,6 +53,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   say "installing ${missing[*]}"
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# The peers: installed when missing; a peer that cannot be had is skipped by
+# the measuring, which says so.
+if [ -z "$only" ] || [[ ",$only," == *,peers,* ]]; then
+  peers=()
+  command -v gifsicle >/dev/null || peers+=(gifsicle)
+  command -v identify >/dev/null || peers+=(imagemagick)
+  command -v exiftool >/dev/null || peers+=(libimage-exiftool-perl)
+  if [ ${#peers[@]} -gt 0 ]; then
+    say "installing the peers ${peers[*]}"
+    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${peers[@]}" >/dev/null; } ||
+      say "could not install ${peers[*]}; what is missing is skipped"
+  fi
 fi
 
 # --- build -----------------------------------------------------------------

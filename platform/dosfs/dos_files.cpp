@@ -169,17 +169,29 @@ DosFailure PrepareForWriting(OpenSlot& slot) {
 }
 
 // Opens `name` for `access` on the host: a file the search has just found
-// without a second look (the open cannot wait on whatever may have taken
-// its place, and the descriptor is confirmed before it is written); a link,
-// which that open refuses, and a file named alone, looked at first
-// (HostOpenCheckedAt), which follows a link only to read. `delivered` is
-// cleared when the look was needed, and `info` then receives what was
-// looked at; a link met by an open for writing answers -ELOOP with
-// `info.link` set.
+// without a second look before the open (the open cannot wait on whatever
+// may have taken its place); opened for reading, its descriptor is
+// confirmed at the first write, opened for writing, at once, before it is
+// locked or read (HostOpenFileAt: anything but a regular file is closed
+// again unused). A link, which those opens refuse, and a file named alone
+// are looked at first (HostOpenCheckedAt), which follows a link only to
+// read. `delivered` is cleared when the object was looked at, and `info`
+// then receives what it is; a link met by an open for writing answers
+// -ELOOP with `info.link` set.
 int OpenOnHost(int directoryFd, const char* name, HostAccess access, bool& delivered, HostFileInfo& info) {
   if (delivered) {
-    const int fd = HostOpenFoundAt(directoryFd, name, access);
-    if (fd != -ELOOP) return fd;
+    if (access != HostAccess::ReadOnly) {
+      HostFileInfo opened;
+      const int fd = HostOpenFileAt(directoryFd, name, access, opened, HostLinks::Refuse);
+      if (fd >= 0) {
+        info = opened;
+        delivered = false;
+      }
+      if (fd != -ELOOP) return fd;
+    } else {
+      const int fd = HostOpenFoundAt(directoryFd, name, access);
+      if (fd != -ELOOP) return fd;
+    }
     delivered = false;
   }
   const HostLinks links = access == HostAccess::ReadOnly ? HostLinks::Follow : HostLinks::Refuse;
@@ -270,7 +282,8 @@ DosFailure DosOpen(const Bytes& path, std::int16_t number) {
                                                 : HostAccess::ReadOnly;
   // Locked before the first read when the pass is to write the file back:
   // the read and the write-back then cover one span of the lock.
-  slot.locked = fileUse == FileUse::ReadAndWriteBack && slot.hostWritable && HostLockForWriting(fd) == 0;
+  slot.locked = fileUse == FileUse::ReadAndWriteBack && slot.hostWritable &&
+                slot.access != HostAccess::ReadOnly && HostLockForWriting(fd) == 0;
   // A file without write bits refuses as DOS refuses a read-only file; a
   // link refuses every write.
   slot.writeRefusal = DosError(kDosAccessDenied);

@@ -21,8 +21,9 @@ inline constexpr std::int16_t kLastFileNumber = 255;
 // every file is opened for reading only on the host, and opened again for
 // writing at its first write (watchers see a file read, not written); with
 // ReadAndWriteBack a file that DOS grants writing is opened for writing on
-// the host at once and locked against every other holder from before its
-// first read to its close (HostLockForWriting), as the one open costs less.
+// the host at once, confirmed a regular file on its descriptor, and locked
+// against every other holder from before its first read to its close
+// (HostLockForWriting), as the one open costs less.
 enum class FileUse { ReadOnly, ReadAndWriteBack };
 
 void DosDeclareFileUse(FileUse use);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,7 @@ struct FileServices : ::testing::Test {
   void TearDown() override {
     ClearFaults();
     CloseAllFiles();
+    DosDeclareFileUse(FileUse::ReadOnly);
   }
   TempDir dir;
 };
@@ -234,6 +236,40 @@ TEST_F(FileServices, WhatTookAFoundFilesPlaceIsNeverWritten) {
         break;
     }
   }
+}
+
+// With the write-back declared, a file the search found is opened for
+// writing at once and locked before it is read: what took its place must be
+// refused at the open, before the lock and the read, and left unused.
+TEST_F(FileServices, WithTheWriteBackWhatTookAFoundFilesPlaceIsRefusedAtTheOpen) {
+  DosDeclareFileUse(FileUse::ReadAndWriteBack);
+  std::string noDevice;
+  enum class Swap { Fifo, Device };
+  for (const Swap swap : {Swap::Fifo, Swap::Device}) {
+    SCOPED_TRACE(swap == Swap::Fifo ? "a FIFO" : "a device");
+    dir.WriteFile("A.GIF", "GIF89a");
+    TransferArea area;
+    ASSERT_EQ(FindFirstIn(area, "D:\\A.GIF"), 0);
+    ASSERT_EQ(unlink(dir.At("A.GIF").c_str()), 0);
+    if (swap == Swap::Fifo) {
+      ASSERT_EQ(mkfifo(dir.At("A.GIF").c_str(), 0666), 0);
+    } else if (mknod(dir.At("A.GIF").c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0) {  // as /dev/zero
+      noDevice = "no device node can be made here (root only)";
+      continue;
+    } else if (const int probe = open(dir.At("A.GIF").c_str(), O_RDWR); probe < 0) {
+      noDevice = "the mount refuses to open device nodes";
+      ASSERT_EQ(unlink(dir.At("A.GIF").c_str()), 0);
+      continue;
+    } else {
+      close(probe);
+    }
+    EXPECT_EQ(ErrorOf([] { OpenFile("D:\\A.GIF", 1); }), kErrFileNotFound);
+    char buffer[11];
+    EXPECT_EQ(ErrorOf([&] { ReadAt(1, 1, buffer, 11); }), kErrBadFileNumber) << "nothing is open to read";
+    ErrorOf([] { CloseFile(1); });
+    ASSERT_EQ(unlink(dir.At("A.GIF").c_str()), 0);
+  }
+  if (!noDevice.empty()) GTEST_SKIP() << "the FIFO case held; the device case: " << noDevice;
 }
 
 TEST_F(FileServices, WhatTheOpenRaises) {
