@@ -23,7 +23,7 @@ Bytes ModeName;
 Bytes ReportLine;
 
 FileInHandState FileInHand{};
-ReportLineEdit LineEdit{};
+PlaceholderPassesState Placeholders{};
 
 namespace {
 
@@ -62,5 +62,5 @@ void ResetProgramState() {
   ReportLine.clear();
   FileInHand = FileInHandState{};
   Tally = RunTally{};
-  LineEdit = ReportLineEdit{};
+  Placeholders = PlaceholderPassesState{};
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/base/bytes.h"
 
@@ -41,31 +42,37 @@ extern Bytes ModeName;
 extern Bytes ReportLine;
 
 // The file in hand: the number it was opened under, how many header bytes
-// its read took, whether its open and its read both worked, and where the
-// placeholder pass at work found its placeholder.
+// its read took, and whether its open and its read both worked.
 struct FileInHandState {
   std::int16_t fileNumber;
   std::int32_t bytesRead;
   bool opened;
   bool headerRead;
-  int placeholderAt;  // position of the placeholder found last, 0 for none
 };
 extern FileInHandState FileInHand;
 
-// ReportLine while a placeholder pass works through it, rebuilt once at the
-// pass's end instead of around each replacement (scan/placeholder_line.h).
-// The line stands for: `done`, then `pending` read from its last byte to
-// its first, then ReportLine from `restFrom` on. Nothing in `done` holds the
-// pass's placeholder, but for its last byte with the first pending one.
-struct ReportLineEdit {
-  Bytes done;
-  Bytes pending;         // inserted text not yet settled, first byte last
-  std::size_t restFrom;  // where the rest of ReportLine begins
-  std::size_t foundAt;   // the occurrence found last in ReportLine; npos for one at the meeting point
-  char placeholder;      // the letter of the pass's placeholder
-  bool edited;           // some replacement made: ReportLine is out of date
+inline constexpr int kPlaceholderPassCount = 5;
+
+// The five placeholder passes at work on ReportLine (scan/placeholder_passes.h),
+// kept here so that a replacement that failed is tried again where it stood.
+// The line as it now stands is: `made`, the bytes the passes hold, and
+// ReportLine from `read` on.
+struct PlaceholderPassState {
+  std::uint32_t dollars;                // a run of "$" held back: each may still begin a placeholder
+  std::vector<std::uint32_t> inserted;  // where the reading of each text inserted stands, innermost last
+  bool passesOver;                      // the search goes on after an inserted text
 };
-extern ReportLineEdit LineEdit;
+struct PlaceholderPassesState {
+  PlaceholderPassState passes[kPlaceholderPassCount];
+  int handedTo;  // the pass holding `handed`, a byte it has still to take; -1 for none
+  char handed;
+  std::size_t read;       // how much of ReportLine the first pass has read
+  std::size_t lineSize;   // the length of the line as it now stands
+  std::size_t untouched;  // before the first replacement: how many bytes came out as they went in
+  bool edited;            // some replacement was made: the line is in `made`
+  Bytes made;
+};
+extern PlaceholderPassesState Placeholders;
 
 // Every variable back to its value at start, as a new process has them,
 // doskit's register records included.

@@ -16,5 +16,6 @@ void Pruvo1b();
 // order. Pruvo1b is RunUnits(Unit::InstallTrap, Unit::ParamFindKey); tests
 // and fuzz targets run a stretch of the program on variables they set. The
 // placeholder passes, entered at their first unit, run as one stretch, so
-// `stop` lies before Unit::FindV or at Unit::PrintReport or later.
+// `stop` lies before Unit::FindV or at Unit::PrintReport or later, and never
+// past Unit::ParamFindKey.
 void RunUnits(Unit first, Unit stop);

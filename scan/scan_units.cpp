@@ -1,25 +1,110 @@
-// The scan loop: search, header probe, write-back, colours, report line.
+// The units of PRUVO1B, in the written order: the start-up, the command
+// line, the usage screen and the scan loop. Classification and the
+// placeholder passes have modules of their own.
+#include <cstdlib>
 #include <cstring>
 
 #include "doskit/doskit.h"
+#include "platform/base/environment.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/file_services.h"
+#include "platform/int21/address_space.h"
+#include "scan/center.h"
+#include "scan/command_hints.h"
+#include "scan/error_trap.h"
+#include "scan/get_param.h"
+#include "scan/placeholder_passes.h"
 #include "scan/program_state.h"
 #include "scan/run_tally.h"
 #include "scan/unit_steps.h"
+#include "scan/usage_screen.h"
 
 namespace {
 
+// One unit for each line of the usage screen.
+static_assert(static_cast<int>(Unit::Usage22) - static_cast<int>(Unit::Usage1) + 1 == kUsageLineCount);
+
+constexpr char kBanner[] = "PRUVO v1B";
+constexpr char kTemplateVariable[] = "PRUVO";
+constexpr char kDefaultTemplate[] = "$V $Xx$Y in $C colours, best with $M";
+constexpr char kWordDelimiter[] = " ";
 constexpr char kEscape = 27;
 constexpr int kNameFieldWidth = 13;
+
+bool TailHolds(const char* key) { return Instr(1, CommandTail(), key) != 0; }
+
+Bytes TakeDestination(const char* key) { return GetParam(CommandTail(), key, kWordDelimiter); }
 
 bool IsEscape(const Bytes& key) { return key.size() == 1 && key[0] == kEscape; }
 
 }  // namespace
 
-Unit RunScanUnit(Unit unit) {
+Unit RunUnit(Unit& running) {
+  const Unit unit = running;
   switch (unit) {
+    case Unit::InstallTrap: InstallTrap(); return Unit::FillFindData;
+    case Unit::FillFindData: FindData = Repeat(kFindDataSize, ' '); return Unit::SetTransferArea;
+    case Unit::SetTransferArea: {
+      // DOS writes every find result into FindData by address from now on.
+      const std::int16_t segment = DataSegment();
+      const std::int16_t offset = RegisterBuffer(FindData.data(), FindData.size());
+      SetDta(segment, offset);
+      return Unit::ResetWindow;
+    }
+    case Unit::ResetWindow: ConsoleResetWindow(); return Unit::ClearScreen;
+    case Unit::ClearScreen: ConsoleClear(); return Unit::PrintBanner;
+    case Unit::PrintBanner: PrintCentered(kBanner); return Unit::ReadTemplate;
+    case Unit::ReadTemplate: ReportTemplate = EnvironmentValue(kTemplateVariable); return Unit::TestTemplate;
+    case Unit::TestTemplate: return ReportTemplate.empty() ? Unit::DefaultTemplate : Unit::TestTail;
+    case Unit::DefaultTemplate: ReportTemplate = kDefaultTemplate; return Unit::TestTail;
+    case Unit::TestTail: return CommandTail().empty() ? Unit::Usage1 : Unit::TakeSearchSpec;
+    case Unit::Usage1:
+    case Unit::Usage2:
+    case Unit::Usage3:
+    case Unit::Usage4:
+    case Unit::Usage5:
+    case Unit::Usage6:
+    case Unit::Usage7:
+    case Unit::Usage8:
+    case Unit::Usage9:
+    case Unit::Usage10:
+    case Unit::Usage11:
+    case Unit::Usage12:
+    case Unit::Usage13:
+    case Unit::Usage14:
+    case Unit::Usage15:
+    case Unit::Usage16:
+    case Unit::Usage17:
+    case Unit::Usage18:
+    case Unit::Usage19:
+    case Unit::Usage20:
+    case Unit::Usage21:
+    case Unit::Usage22:
+      // The usage lines, one unit each; after the last the program ends.
+      PrintUsageLine(static_cast<int>(unit) - static_cast<int>(Unit::Usage1) + 1, ReportTemplate);
+      return NextInWrittenOrder(unit);
+    case Unit::EndAfterUsage: return Unit::Finished;
+    case Unit::TakeSearchSpec: SearchSpec = GetParam(CommandTail(), "", kWordDelimiter); return Unit::TestEga;
+    case Unit::TestEga: return TailHolds("/E:") ? Unit::TakeEga : Unit::TestVga;
+    case Unit::TakeEga: DestEga = TakeDestination("/E:"); return Unit::TestVga;
+    case Unit::TestVga: return TailHolds("/V:") ? Unit::TakeVga : Unit::TestMcga;
+    case Unit::TakeVga: DestVga = TakeDestination("/V:"); return Unit::TestMcga;
+    case Unit::TestMcga: return TailHolds("/M:") ? Unit::TakeMcga : Unit::TestSvga;
+    case Unit::TakeMcga: DestMcga = TakeDestination("/M:"); return Unit::TestSvga;
+    case Unit::TestSvga: return TailHolds("/S:") ? Unit::TakeSvga : Unit::TestUpdate;
+    case Unit::TakeSvga: DestSvga = TakeDestination("/S:"); return Unit::TestUpdate;
+    case Unit::TestUpdate: return TailHolds("/U") ? Unit::SetUpdate : Unit::TakePathPrefix;
+    case Unit::SetUpdate:
+      UpdateStamp = true;
+      // Files are then opened for writing at once, which costs less than
+      // opening each again at its write-back.
+      DeclareFileUse(FileUse::ReadAndWriteBack);
+      return Unit::TakePathPrefix;
+    case Unit::TakePathPrefix:
+      GetPathPrefix(SearchSpec, PathPrefix);
+      CommandLineHints();
+      return Unit::StartSearch;
     case Unit::StartSearch: {
       const Bytes spec = Concat(SearchSpec, Bytes(1, '\0'));
       const std::int16_t ordinaryFiles = 0;
@@ -76,22 +161,76 @@ Unit RunScanUnit(Unit unit) {
       // A file whose header could not be read is not classified, moved or
       // filled in from another file's record: its line is the name alone.
       return FileInHand.headerRead ? Unit::TestColours : Unit::BuildNameField;
+    case Unit::TestColours:
+    case Unit::Low350Test:
+    case Unit::Low350Mode:
+    case Unit::Low350TestDest:
+    case Unit::Low350Move:
+    case Unit::Low350Leave:
+    case Unit::Low480Test:
+    case Unit::Low480Mode:
+    case Unit::Low480TestDest:
+    case Unit::Low480Move:
+    case Unit::Low480Leave:
+    case Unit::Low200Test:
+    case Unit::Low200Mode:
+    case Unit::Low200TestDest:
+    case Unit::Low200Move:
+    case Unit::Low200Leave:
+    case Unit::LowOtherTest:
+    case Unit::LowOtherMode:
+    case Unit::LowOtherTestDest:
+    case Unit::LowOtherMove:
+    case Unit::LowOtherLeave:
+    case Unit::High200Test:
+    case Unit::High200Mode:
+    case Unit::High200TestDest:
+    case Unit::High200Move:
+    case Unit::High200Leave:
+    case Unit::HighOtherTest:
+    case Unit::HighOtherMode:
+    case Unit::HighOtherTestDest:
+    case Unit::HighOtherMove: return RunClassifyUnit(unit);
     case Unit::BuildNameField: {
-      // The name in a field of 13 columns, then the template. The store is
-      // asked first, and the line is made in the buffer it already has when
-      // that is big enough (nothing can fail there), so a line that cannot
-      // be made leaves the previous pass's line.
+      // The name in a field of 13 columns, then the template, made in the
+      // room the store gave: a line that cannot be made leaves the previous
+      // pass's line.
       const bool withTemplate = FileInHand.headerRead;
-      const std::size_t size = kNameFieldWidth + (withTemplate ? ReportTemplate.size() : 0);
-      ReserveTextStore(size);
-      Bytes fresh;
-      Bytes& line = ReportLine.capacity() >= size ? ReportLine : fresh;
-      line.assign(CurrentName, 0, kNameFieldWidth);
-      line.resize(kNameFieldWidth, ' ');
-      if (withTemplate) line.append(ReportTemplate);
-      if (&line == &fresh) ReportLine.swap(fresh);
+      ReserveTextStore(ReportLine, kNameFieldWidth + (withTemplate ? ReportTemplate.size() : 0));
+      ReportLine.assign(CurrentName, 0, kNameFieldWidth);
+      ReportLine.resize(kNameFieldWidth, ' ');
+      if (withTemplate) ReportLine.append(ReportTemplate);
       return withTemplate ? Unit::FindV : Unit::PrintReport;
     }
+    case Unit::FindV: StartPlaceholderPasses(); [[fallthrough]];
+    case Unit::TestV:
+    case Unit::ReplaceV:
+    case Unit::FindAgainV:
+    case Unit::LoopV:
+    case Unit::FindX:
+    case Unit::TestX:
+    case Unit::ReplaceX:
+    case Unit::FindAgainX:
+    case Unit::LoopX:
+    case Unit::FindY:
+    case Unit::TestY:
+    case Unit::ReplaceY:
+    case Unit::FindAgainY:
+    case Unit::LoopY:
+    case Unit::FindC:
+    case Unit::TestC:
+    case Unit::ReplaceC:
+    case Unit::FindAgainC:
+    case Unit::LoopC:
+    case Unit::FindM:
+    case Unit::TestM:
+    case Unit::ReplaceM:
+    case Unit::FindAgainM:
+    case Unit::LoopM:
+      // The passes run on from where they stand: past their first unit, only
+      // the resumption after a failed replacement comes here.
+      RunPlaceholderPasses(running);
+      return Unit::PrintReport;
     case Unit::PrintReport:
       ConsolePrintLine(ReportLine);
       ++Tally.reported;
@@ -99,6 +238,13 @@ Unit RunScanUnit(Unit unit) {
     case Unit::ContinueSearch: FindNext(FindResult); return Unit::BackToLoopTest;
     case Unit::BackToLoopTest: return Unit::LoopTest;
     case Unit::EndAfterScan: return Unit::Finished;
-    default: return Unit::Finished;
+    case Unit::ParamFindKey:
+    case Unit::ParamFindDelimiter:
+    case Unit::ParamCut:
+    case Unit::ParamHandBack:
+    case Unit::Finished: break;
   }
+  // GetParam's units are its own runner's (scan/get_param.cpp), and Finished
+  // is none: reaching one here is a fault of the program.
+  std::abort();
 }

@@ -1,18 +1,16 @@
-// The bodies of PRUVO1B's units, grouped by the part of the program they
-// belong to. Each runs one unit and names the unit that runs next; a failure
-// inside raises, and the runner hands it to the error trap.
+// The bodies of PRUVO1B's units. Each runs one unit and names the unit that
+// runs next; a failure inside raises, and the runner hands it to the error
+// trap.
 #pragma once
 
 #include "scan/units.h"
 
-Unit RunStartUnit(Unit unit);
-Unit RunScanUnit(Unit unit);
-Unit RunClassifyUnit(Unit unit);
-Unit RunPlaceholderUnit(Unit unit);
+// Runs `running`, any unit up to EndAfterScan (scan/scan_units.cpp, whose
+// switch lists every unit: one that it does not list stops the build). The
+// placeholder passes move `running` on to the unit at work inside them, so
+// that a failure reaches the trap with the unit that failed.
+Unit RunUnit(Unit& running);
 
-// The units of the five placeholder passes from the first on, run in their
-// order as the runner would run them, in one call: `unit` follows the unit
-// running, so that a failure reaches the trap with the unit that failed.
-// Gives the unit after the passes. Saves the runner's own work for the 30
-// units a file of the plain scan (bench/run.sh).
-Unit RunPlaceholderPasses(Unit& unit);
+// Classification: the test of the colours and the six branches
+// (scan/classify_units.cpp).
+Unit RunClassifyUnit(Unit unit);

@@ -2,31 +2,32 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
+#include <exception>
 
 #include "platform/base/fault_seam.h"
 #include "platform/base/run_time_error.h"
 
-void ReserveTextStore(std::size_t size) {
+void ReserveTextStore(Bytes& text, std::size_t size) {
   if (TextOverLimit(size) || FaultPlanted(FaultPoint::TextStore)) {
+    RaiseError(kErrOutOfStringSpace);
+  }
+  if (size <= text.capacity()) return;
+  try {
+    text.reserve(size);
+  } catch (const std::exception&) {  // std::bad_alloc, or std::length_error past the largest text
     RaiseError(kErrOutOfStringSpace);
   }
 }
 
 namespace {
 
-// Builds a text, turning an allocation failure into error 14.
+// Builds a text in the room the store gave for it.
 template <typename Build>
 Bytes MakeText(std::size_t size, Build build) {
-  ReserveTextStore(size);
-  try {
-    Bytes result;
-    result.reserve(size);
-    build(result);
-    return result;
-  } catch (const std::bad_alloc&) {
-    RaiseError(kErrOutOfStringSpace);
-  }
+  Bytes result;
+  ReserveTextStore(result, size);
+  build(result);
+  return result;
 }
 
 }  // namespace
@@ -42,28 +43,12 @@ int Instr(int start, std::string_view text, std::string_view find) {
   if (find.empty()) {
     return start;
   }
-  // The placeholder passes search short lines for two-byte texts many times
-  // a file: memchr to each candidate first byte, then the rest compared in
-  // place, without the library's call per candidate.
+  // memchr to each candidate first byte, then the rest compared in place.
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const std::size_t rest = find.size() - 1;
   const char first = find.front();
   const char* at = begin + from;
-  if (rest == 1) {
-    const char second = find[1];
-    while (end - at > 1) {
-      at = static_cast<const char*>(std::memchr(at, first, static_cast<std::size_t>(end - at) - 1));
-      if (at == nullptr) {
-        return 0;
-      }
-      if (at[1] == second) {
-        return static_cast<int>(at - begin) + 1;
-      }
-      ++at;
-    }
-    return 0;
-  }
   while (static_cast<std::size_t>(end - at) > rest) {
     at = static_cast<const char*>(std::memchr(at, first, static_cast<std::size_t>(end - at) - rest));
     if (at == nullptr) {
@@ -100,12 +85,8 @@ void MidInto(Bytes& out, const Bytes& text, int start, int length) {
   const auto from = static_cast<std::size_t>(start - 1);
   const std::size_t count =
       from >= text.size() ? 0 : std::min(static_cast<std::size_t>(length), text.size() - from);
-  ReserveTextStore(count);
-  try {
-    out.assign(text, from, count);
-  } catch (const std::bad_alloc&) {
-    RaiseError(kErrOutOfStringSpace);
-  }
+  ReserveTextStore(out, count);
+  out.assign(text, from, count);
 }
 
 Bytes Mid(const Bytes& text, int start) {
@@ -139,12 +120,7 @@ Bytes Concat(const Bytes& text, const Bytes& tail) {
 }
 
 void ConcatInto(Bytes& out, const Bytes& text, const Bytes& tail) {
-  ReserveTextStore(text.size() + tail.size());
-  try {
-    out.reserve(text.size() + tail.size());
-  } catch (const std::bad_alloc&) {
-    RaiseError(kErrOutOfStringSpace);
-  }
+  ReserveTextStore(out, text.size() + tail.size());
   out.assign(text);
   out.append(tail);
 }
@@ -165,16 +141,19 @@ Bytes UpperAscii(const Bytes& text) {
   });
 }
 
-Bytes UnsignedDecimal(std::uint32_t value) {
-  char digits[10];
-  int count = 0;
+std::string_view DecimalDigits(std::uint32_t value, char (&room)[10]) {
+  std::size_t start = sizeof room;
   do {
-    digits[count++] = static_cast<char>('0' + value % 10);
+    room[--start] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  return MakeText(static_cast<std::size_t>(count), [&](Bytes& out) {
-    while (count > 0) out.push_back(digits[--count]);
-  });
+  return std::string_view(room + start, sizeof room - start);
+}
+
+Bytes UnsignedDecimal(std::uint32_t value) {
+  char room[10];
+  const std::string_view digits = DecimalDigits(value, room);
+  return MakeText(digits.size(), [&](Bytes& out) { out.append(digits); });
 }
 
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t at, C1Controls c1) {

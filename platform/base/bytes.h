@@ -6,7 +6,7 @@
 // search or substring to start below position 1, or for a negative length,
 // raises run-time error 5; a substring that starts past the end is empty.
 //
-// Every routine here that makes a new text first asks the text store for room
+// Every routine here that makes a text first asks the text store for its room
 // (ReserveTextStore), so that an exhausted store raises error 14 the way the
 // program expects, never an unhandled allocation failure.
 #pragma once
@@ -17,9 +17,11 @@
 
 using Bytes = std::string;
 
-// Raises run-time error 14 when the store for texts cannot take `size` more
-// bytes: a real allocation failure, or a fault planted by a test.
-void ReserveTextStore(std::size_t size);
+// Gives `text` room for `size` bytes, its content unchanged, so that making a
+// text of up to that size in it allocates nothing more. Raises run-time error
+// 14, `text` unchanged, when the store for texts cannot give the room: a real
+// allocation failure, or a fault planted by a test.
+void ReserveTextStore(Bytes& text, std::size_t size);
 
 // Position of the first occurrence of `find` in `text` at or after `start`;
 // 0 when there is none. An empty `find` is found at `start` when `start` lies
@@ -71,6 +73,9 @@ constexpr bool IsAsciiLetter(char byte) {
 
 // `value` as decimal digits: no sign, no blanks, no leading zeros.
 Bytes UnsignedDecimal(std::uint32_t value);
+
+// The same digits, written at the end of `room` and seen there.
+std::string_view DecimalDigits(std::uint32_t value, char (&room)[10]);
 
 // Whether the C1 controls (U+0080 to U+009F, encoded C2 80 to C2 9F) count
 // as characters: a name takes them as any character, a terminal would obey

@@ -1,7 +1,7 @@
 // The flags a Linux user types out of habit, each as the only argument:
 // --help, -h and /? ask for the usage screen (the program then runs with an
 // empty tail), --version for one line naming the program and its version.
-// Any other command line is a DOS command tail, as it always was.
+// Any other command line is a DOS command tail.
 #pragma once
 
 enum class LinuxFlag { None, Help, Version };

@@ -40,40 +40,42 @@ bool FileNumberInUse(std::int16_t number);
 // at the first write), for writing only; then for reading only. A file
 // without any write permission bit is read-only as DOS sees it: the opens
 // for writing are refused before the host is asked, whoever runs the
-// program. Never creates a file. A path that names a directory answers 5,
-// as DOS answers; one that names a hidden file (a host name beginning with
-// a dot), a FIFO, socket, device or dangling link answers 2, and such a
-// file is never opened on the host. Other codes: 3 for a missing directory,
-// 15 for a drive that does not exist, kDosInvalidName for a bad name, and
+// program. Never creates a file. A path that names a directory answers
+// kDosAccessDenied, as DOS answers; one that names a hidden file (a host
+// name beginning with a dot), a FIFO, socket, device or dangling link
+// answers kDosFileNotFound, and such a file is never opened on the host.
+// Other codes: kDosPathNotFound for a missing directory, kDosInvalidDrive
+// for a drive that does not exist, kDosInvalidName for a bad name, and
 // for all three opens refused the last refusal, whose extended code tells a
 // sharing or lock violation. Through a symbolic link a file is only ever
 // opened for reading on the host.
 DosFailure DosOpen(const Bytes& path, std::int16_t number);
 
 // Reads up to `count` bytes at byte `offset` (0 is the first byte); `read`
-// receives how many. 6 when the number is not open, 5 when the file was
-// opened for writing only.
+// receives how many. kDosInvalidHandle when the number is not open,
+// kDosAccessDenied when the file was opened for writing only.
 DosFailure DosRead(std::int16_t number, std::int64_t offset, char* buffer, std::uint32_t count,
                    std::uint32_t& read);
 
 // Writes `count` bytes at byte `offset`; `written` receives how many. A disk
-// that cannot take them all gives a short count and no failure. 6 when the
-// number is not open; for a file opened for reading only, 5 (or 19 when it
-// was the disk's write protection that refused the writing opens); 5 for a
-// file reached through a symbolic link, which is never written. The first
+// that cannot take them all gives a short count and no failure.
+// kDosInvalidHandle when the number is not open; for a file opened for
+// reading only, kDosAccessDenied (or kDosWriteProtected when it was the
+// disk's write protection that refused the writing opens); kDosAccessDenied
+// for a file reached through a symbolic link, which is never written. The first
 // write locks the file (HostLockForWriting) unless that was done at the
 // open; a file that another program holds locked, or whose bytes at the
 // last read through this number have changed since when that read was not
-// under the lock, is not written: 5 with the extended code 33 (a lock
-// violation).
+// under the lock, is not written: kDosAccessDenied with the extended code
+// kDosLockViolation.
 DosFailure DosWrite(std::int16_t number, std::int64_t offset, const char* buffer, std::uint32_t count,
                     std::uint32_t& written);
 
 // Closes the file; one that was written through its number (a write that
 // took every byte asked for, a write of no bytes included) gets the
 // present date and time as its stamp first; a write that the disk refused
-// in part or whole leaves the stamp as it was. 6 when the number is not
-// open. A close that fails answers its code and frees the number all the
+// in part or whole leaves the stamp as it was. kDosInvalidHandle when the
+// number is not open. A close that fails answers its code and frees the number all the
 // same. The host descriptor is closed at once.
 DosFailure DosClose(std::int16_t number);
 

@@ -177,8 +177,8 @@ DosFailure ResolveEntry(const Bytes& path, ResolvedPath& resolved, std::uint32_t
   // was resolved before: that text kept the rules of names then (only paths
   // that keep them are resolved and remembered), and a DOS name from a
   // table keeps them too, so the rules are not walked again. The open and
-  // the move of every file of a scan come this way (the plain scan of
-  // bench/run.sh: about 170 instructions a file).
+  // the move of every file of a scan come this way (held by the plain scan
+  // of bench/run.sh).
   std::size_t lastStart = 0;
   if (const RecentDirectory* recent = RecentDirectoryOf(path, lastStart)) {
     const std::string_view part(path.data() + lastStart, path.size() - lastStart);

@@ -223,7 +223,14 @@ std::uint16_t NotEnoughMemory(char* record, const Bytes& spec) {
 }
 
 std::uint16_t StartSearch(char* record, const Bytes& spec, std::uint16_t attribute) {
-  if (BreaksNameRules(spec, NameUse::Search)) return kDosFileNotFound;
+  if (BreaksNameRules(spec, NameUse::Search)) {
+    // A directory part that no directory's name can have names no
+    // directory; a last part that no file's name can have, no file.
+    const std::size_t lastSeparator = spec.rfind('\\');
+    const bool inDirectory =
+        lastSeparator != Bytes::npos && BreaksNameRules(spec.substr(0, lastSeparator), NameUse::Search);
+    return inDirectory ? kDosPathNotFound : kDosFileNotFound;
+  }
   ResolvedPath resolved;
   if (IsFailure(ResolveDirectory(spec, NameUse::Search, resolved))) return kDosPathNotFound;
   const Bytes& pattern = resolved.lastPart;

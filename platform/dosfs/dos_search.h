@@ -18,14 +18,15 @@
 // transfer area continues where the original stood. At most
 // kMaxSnapshots snapshots are kept; starting one more lets go of the least
 // recently used, and a find-next on a transfer area whose snapshot was let
-// go, or that holds no search state at all, answers 18.
+// go, or that holds no search state at all, answers kDosNoMoreFiles.
 //
-// Results: 0 with the find record written (platform/dosfs/dos_find_record.h); 2
-// when the spec has no wildcard and names no file that counts, or breaks
-// the rules of names (no file can have such a name), or ends in a
-// backslash; 3 when the drive does not exist or a directory on the way
-// cannot be reached; 18 when a wildcard matches nothing and at the end of a
-// search; 8 when the memory for the directory's table or for the matches
+// Results: 0 with the find record written (platform/dosfs/dos_find_record.h);
+// kDosFileNotFound when the spec has no wildcard and names no file that
+// counts, or its last part breaks the rules of names (no file can have such
+// a name), or it ends in a backslash; kDosPathNotFound when the drive does
+// not exist or a directory on the way cannot be reached or its name breaks
+// the rules of names; kDosNoMoreFiles when a wildcard matches nothing and
+// at the end of a search; kDosInsufficientMemory when the memory for the directory's table or for the matches
 // cannot be had (the search is not made, and a hint on standard error names
 // the spec). A failed find-first leaves the transfer area holding no search
 // state.

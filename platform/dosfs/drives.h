@@ -35,7 +35,7 @@ const std::string& DriveRoot(char letter);
 // current directory; empty for the root.
 const std::vector<std::string>& DriveCurrentHostParts(char letter);
 
-// The drive table as PRUVO_DRIVES gives it, for tests: each letter's host
+// The drive table as the text of PRUVO_DRIVES gives it: each letter's host
 // directory before it is resolved, as an array of 26 (empty for a letter
 // the text does not map).
 std::vector<std::string> ParseDriveMap(const std::string& text);

@@ -19,8 +19,11 @@
 // - with no "$" in template, name or Signature, the line is the name field
 //   followed by the template unchanged;
 // - the line is what a plain reading of the rule gives: find the first
-//   occurrence, replace it, search again from the start (after the text
-//   just inserted for a Signature holding "$").
+//   occurrence, replace it, search again from the start; where that never
+//   ends (still an occurrence after a cap of replacements, as the engine's
+//   criterion must say), search on after each text inserted.
+// The Signatures V$$$$$ and VVVVV$ are left out: their pass ends, with a line
+// that grows fivefold for each V after (or "$" before) the placeholder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +34,7 @@
 #include "platform/base/run_time_error.h"
 #include "platform/console/console.h"
 #include "scan/error_trap.h"
+#include "scan/placeholder_passes.h"
 #include "scan/program_state.h"
 #include "scan/pruvo1b.h"
 
@@ -53,6 +57,18 @@ std::string PrintedFromColumnOne(const Bytes& text) {
   return printed + "\r\n";
 }
 
+// One pass by the rule as written, stopped after `cap` replacements: false
+// when the placeholder is then still in the line.
+bool WrittenPass(std::string& line, const std::string& placeholder, const std::string& text,
+                 std::size_t cap) {
+  for (std::size_t made = 0;; ++made) {
+    const std::size_t at = line.find(placeholder);
+    if (at == std::string::npos) return true;
+    if (made == cap) return false;
+    line.replace(at, 2, text);
+  }
+}
+
 std::string ReferenceLine(std::string line) {
   const Bytes signature = Signature(GifHeader);
   const std::string placeholders[] = {"$V", "$X", "$Y", "$C", "$M"};
@@ -60,11 +76,14 @@ std::string ReferenceLine(std::string line) {
                                       std::to_string(ScreenHeight(GifHeader)), std::to_string(Colours),
                                       ModeName};
   for (int pass = 0; pass < 5; ++pass) {
-    const bool searchesOn = pass == 0 && signature.find('$') != std::string::npos;
-    std::size_t at = line.find(placeholders[pass]);
-    while (at != std::string::npos) {
+    const std::string before = line;
+    const bool ends = WrittenPass(line, placeholders[pass], replacements[pass], 8 * before.size() + 200);
+    if (pass == 0) Require(ends != SignaturePassIsEndless(before, signature));
+    if (ends) continue;
+    line = before;
+    for (std::size_t at = line.find(placeholders[pass]); at != std::string::npos;
+         at = line.find(placeholders[pass], at + replacements[pass].size())) {
       line.replace(at, 2, replacements[pass]);
-      at = line.find(placeholders[pass], searchesOn ? at + replacements[pass].size() : 0);
     }
   }
   return line;
@@ -78,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ResetProgramState();
   for (char& byte : GifHeader.bytes) byte = static_cast<char>(take());
+  if (Signature(GifHeader) == "V$$$$$" || Signature(GifHeader) == "VVVVV$") return 0;
   Colours = static_cast<std::int16_t>(1 << ((PackedFields(GifHeader) & 7) + 1));
   ModeName = kModes[take() % 4];
   const std::size_t nameLength = take() % 16;

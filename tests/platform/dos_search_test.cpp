@@ -107,6 +107,7 @@ TEST(DosSearch, TheResultCodes) {
       {"D:\\A/B.GIF", 2},  // a slash is no separator, and no name holds one
       {"D:\\*.GIF/", 2},
       {"D:\\A+B.GIF", 2},
+      {"D:\\SUB\\A|B.GIF", 2},
       {"D:\\NODIR\\*.GIF", 3},
       {"D:\\A.GIF\\*.*", 3},
       {"D:\\..\\*.*", 3},
@@ -115,6 +116,9 @@ TEST(DosSearch, TheResultCodes) {
       {"D:\\S*\\*.*", 3},  // no directory has a wildcard in its name
       {"D:\\S?B\\A.GIF", 3},
       {"D:\\SU*\\", 3},
+      // nor a character that no name may hold
+      {"D:\\OR|DER\\*.GIF", 3},
+      {"D:\\S/B\\A.GIF", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spec);

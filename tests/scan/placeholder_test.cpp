@@ -1,12 +1,16 @@
 // The five placeholder passes over the report line, against a plain
 // reference of the rule: find the first occurrence, replace it, search again
-// from the start (after the inserted text for a Signature holding "$").
+// from the start; where that never ends, search on after each text inserted.
 #include <cstdint>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/fault_seam.h"
+#include "platform/base/run_time_error.h"
+#include "scan/error_trap.h"
+#include "scan/placeholder_passes.h"
 #include "scan/program_state.h"
 #include "scan/pruvo1b.h"
 #include "tests/scan/trap_fixture.h"
@@ -21,20 +25,57 @@ struct Picture {
   std::string mode;
 };
 
-std::string ReferenceLine(std::string line, const Picture& picture) {
+// One pass by the rule as written, stopped after `cap` replacements: false
+// when the placeholder is then still in the line.
+bool WrittenPass(std::string& line, const std::string& placeholder, const std::string& text,
+                 std::size_t cap) {
+  for (std::size_t made = 0;; ++made) {
+    const std::size_t at = line.find(placeholder);
+    if (at == std::string::npos) return true;
+    if (made == cap) return false;
+    line.replace(at, 2, text);
+  }
+}
+
+void PassSearchingOn(std::string& line, const std::string& placeholder, const std::string& text) {
+  for (std::size_t at = line.find(placeholder); at != std::string::npos;
+       at = line.find(placeholder, at + text.size())) {
+    line.replace(at, 2, text);
+  }
+}
+
+// More replacements than any pass over `line` that ends takes, but for the
+// Signature V$$$$$ (which takes a number exponential in the V's that follow
+// the placeholder), never used below.
+std::size_t Cap(const std::string& line) { return 8 * line.size() + 200; }
+
+// Whether the "$V" pass over `line` never ends: the rule as written still
+// finds one after Cap(line) replacements.
+bool FirstPassEndless(const std::string& line, const std::string& signature) {
+  std::string probe = line;
+  return !WrittenPass(probe, "$V", signature, Cap(line));
+}
+
+// The five passes by the rule, the first searching on after each Signature
+// instead when `firstPassEndless`. The other passes' texts hold no "$": they
+// end.
+std::string ReferenceLine(std::string line, const Picture& picture, bool firstPassEndless) {
   const std::string placeholders[] = {"$V", "$X", "$Y", "$C", "$M"};
   const std::string replacements[] = {picture.signature, std::to_string(picture.width),
                                       std::to_string(picture.height), std::to_string(picture.colours),
                                       picture.mode};
   for (int pass = 0; pass < 5; ++pass) {
-    const bool searchesOn = pass == 0 && picture.signature.find('$') != std::string::npos;
-    std::size_t at = line.find(placeholders[pass]);
-    while (at != std::string::npos) {
-      line.replace(at, 2, replacements[pass]);
-      at = line.find(placeholders[pass], searchesOn ? at + replacements[pass].size() : 0);
+    if (pass == 0 && firstPassEndless) {
+      PassSearchingOn(line, placeholders[pass], replacements[pass]);
+    } else {
+      WrittenPass(line, placeholders[pass], replacements[pass], std::string::npos);
     }
   }
   return line;
+}
+
+std::string ReferenceLine(const std::string& line, const Picture& picture) {
+  return ReferenceLine(line, picture, FirstPassEndless(line, picture.signature));
 }
 
 class PlaceholderPasses : public TrapFixture {
@@ -82,8 +123,15 @@ TEST_F(PlaceholderPasses, NewPlaceholdersFormWhereTheInsertedTextMeetsTheByteBef
       {"three dollars before $M", "$$$M", kMcga, "MCGACGACGA"},
       {"no letter formed", "$$X", kMcga, "$320"},
       {"the Signature's V after a dollar", "$$V", {"VIF89a", 1, 1, 2, "EGA"}, "VIF89aIF89a"},
-      {"a Signature holding $V", "$V|$V", {"AB$VCD", 1, 1, 2, "EGA"}, "AB$VCD|AB$VCD"},
-      {"a Signature ending in a dollar", "$VV", {"abcde$", 1, 1, 2, "EGA"}, "abcde$V"},
+      {"a Signature holding $V: searched on after it", "$V|$V", {"AB$VCD", 1, 1, 2, "EGA"}, "AB$VCD|AB$VCD"},
+      {"a Signature ending in a dollar before a V", "$VV", {"abcde$", 1, 1, 2, "EGA"}, "abcdeabcde$"},
+      {"a Signature whose dollar forms $V with its own V", "$$V", {"V$AAAA", 1, 1, 2, "EGA"}, "V$AAAA$AAAA"},
+      {"the Signature's $X then filled in", "$$V", {"V$XvA!", 640, 1, 2, "EGA"}, "V640vA!640vA!"},
+      {"a Signature VV??$$ after a dollar: searched on after it",
+       "$$V",
+       {"VV$$$$", 1, 1, 2, "EGA"},
+       "$VV$$$$"},
+      {"a Signature VV??$$ on its own ends", "$V", {"VV$$$$", 1, 1, 2, "EGA"}, "VV$$$$"},
       {"a Signature bringing in $X", "$V", {"ab$Xcd", 320, 1, 2, "EGA"}, "ab320cd"},
       {"$M bringing in $VGA", "$$M $V", {"GIF87a", 1, 1, 2, "VGA"}, "$VGA GIF87a"},
       {"placeholders side by side", "$X$X$Y$Y", kMcga, "320320200200"},
@@ -107,8 +155,8 @@ TEST_F(PlaceholderPasses, GiveWhatTheRuleGivesOnRandomLines) {
     // Short lines and long ones must give the rule's result.
     std::string line(round % 10 == 0 ? 1000 + random() % 100 : random() % 40, ' ');
     for (char& byte : line) byte = alphabet[random() % alphabet.size()];
-    // Lines with no "$$", where no placeholder can form anew, are filled in
-    // by one scan: as many of them as of the others.
+    // Lines with no "$$", where no placeholder can form anew, as many as
+    // the others.
     if (round % 2 == 1) {
       for (std::size_t at = 1; at < line.size(); ++at) {
         if (line[at] == '$' && line[at - 1] == '$') line[at] = "VXYCMa"[random() % 6];
@@ -121,6 +169,81 @@ TEST_F(PlaceholderPasses, GiveWhatTheRuleGivesOnRandomLines) {
     ASSERT_TRUE(SameLine(Passes(line, picture), ReferenceLine(line, picture)));
   }
 }
+
+// Whether a pass ends is decided by where "$" and "V" stand in the line and
+// the Signature; the rest of the line does not matter, so the reference's
+// verdict is taken once for each such pattern (here X and A both stand for
+// "neither").
+std::string Pattern(const std::string& line) {
+  std::string pattern = line;
+  for (char& byte : pattern) {
+    if (byte != '$' && byte != 'V') byte = 'A';
+  }
+  return pattern;
+}
+
+std::vector<std::string> AllTexts(const std::string& alphabet, std::size_t length) {
+  std::vector<std::string> texts = {""};
+  for (std::size_t size = 0; size < length; ++size) {
+    std::vector<std::string> longer;
+    for (const std::string& text : texts) {
+      for (const char byte : alphabet) longer.push_back(text + byte);
+    }
+    texts = longer;
+  }
+  return texts;
+}
+
+// Every Signature that begins with the parameter's two bytes.
+class EveryShortTemplate : public PlaceholderPasses, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(EveryShortTemplate, EndsWhereTheWrittenRuleEndsAndGivesWhatItGives) {
+  std::vector<std::string> templates;
+  for (std::size_t length = 0; length <= 5; ++length) {
+    for (const std::string& text : AllTexts("$VAX", length)) templates.push_back(text);
+  }
+  std::vector<std::string> signatures;
+  for (const std::string& rest : AllTexts("$VXA", 4)) signatures.push_back(GetParam() + rest);
+  // The verdicts by pattern: the signature's, then the template's, each by
+  // its place in the lists (X read as A puts every pattern in them).
+  const std::vector<std::string> allSignatures = AllTexts("$VXA", 6);
+  std::unordered_map<std::string, std::size_t> placeOf;
+  for (std::size_t index = 0; index < allSignatures.size(); ++index)
+    placeOf.emplace(allSignatures[index], index);
+  for (std::size_t index = 0; index < templates.size(); ++index) placeOf.emplace(templates[index], index);
+  std::vector<std::size_t> templatePattern;
+  for (const std::string& line : templates) templatePattern.push_back(placeOf.at(Pattern(line)));
+  enum Verdict : std::uint8_t { Unknown, Ends, Endless };
+  std::vector<Verdict> verdicts(allSignatures.size() * templates.size(), Unknown);
+  std::size_t endlessCount = 0;
+  for (const std::string& signature : signatures) {
+    const Picture picture{signature, 640, 480, 256, "SVGA"};
+    const std::size_t signaturePattern = placeOf.at(Pattern(signature));
+    for (std::size_t index = 0; index < templates.size(); ++index) {
+      const std::string& line = templates[index];
+      Verdict& verdict = verdicts[signaturePattern * templates.size() + templatePattern[index]];
+      if (verdict == Unknown) verdict = FirstPassEndless(line, signature) ? Endless : Ends;
+      const bool endless = verdict == Endless;
+      ASSERT_EQ(SignaturePassIsEndless(line, signature), endless)
+          << "signature " << signature << " line " << line;
+      ASSERT_EQ(Passes(line, picture), ReferenceLine(line, picture, endless))
+          << "signature " << signature << " line " << line;
+      endlessCount += endless ? 1 : 0;
+    }
+  }
+  // Both kinds were met: the cap was reached, and not everywhere (each
+  // group holds a Signature with "$V" and one without).
+  EXPECT_GT(endlessCount, 0U);
+  EXPECT_LT(endlessCount, templates.size() * signatures.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(PlaceholderPasses, EveryShortTemplate, ::testing::ValuesIn(AllTexts("$VXA", 2)),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name;
+                           for (const char byte : info.param)
+                             name += byte == '$' ? "Dollar" : std::string(1, byte);
+                           return name;
+                         });
 
 TEST_F(PlaceholderPasses, FillInHugeTemplates) {
   // 65,530 dollars and 32,760 $X: every $X is filled in.
@@ -147,6 +270,26 @@ TEST_F(PlaceholderPasses, AReplacementThatFailsOnceIsMadeAgainAndTheLineComesOut
     EXPECT_EQ(Passes(line, kMcga), ReferenceLine(line, kMcga));
     EXPECT_EQ(ConsoleCaptured().substr(printed), "03-15-1991 14:05:09 Error 14 \r\n");
   }
+}
+
+TEST_F(PlaceholderPasses, AReplacementThatNeverGetsItsRoomEndsInTheFatalReportAtItsUnit) {
+  ClearFaults();
+  const std::size_t printed = ConsoleCaptured().size();
+  // Room for the trap's line and for the line that the $V makes (4 bytes
+  // longer), none for the one that the $X then makes (1 more).
+  const std::string line = std::string(40, 'a') + "$V$X";
+  LimitTextStore(line.size() + 4);
+  EXPECT_THROW(Passes(line, kMcga), ProgramEnded);
+  ClearFaults();
+  const std::string shown = ConsoleCaptured().substr(printed);
+  const std::string errorLine = "03-15-1991 14:05:09 Error 14 \r\n";
+  std::size_t errorLines = 0;
+  for (std::size_t at = shown.find(errorLine); at != std::string::npos; at = shown.find(errorLine, at + 1)) {
+    ++errorLines;
+  }
+  EXPECT_EQ(errorLines, static_cast<std::size_t>(kRepeatedFailureBound - 1));
+  EXPECT_NE(shown.find(TrappedErrorReportText(14, Unit::ReplaceX)), std::string::npos)
+      << shown.substr(shown.size() > 80 ? shown.size() - 80 : 0);
 }
 
 }  // namespace

@@ -337,9 +337,8 @@ bool WildcardMatch(const PreparedPattern& prepared, std::string_view dosName) {
     return MatchesPadded(prepared.padded, name);
   }
   // Each field compared where it stands in the name, as ToPaddedName would
-  // lay it out (a search matches every name of a directory this way: the
-  // plain scan of bench/run.sh, about 200 instructions a file less than
-  // making the padded copy).
+  // lay it out, without making the padded copy: a search matches every name
+  // of a directory this way (held by the plain scan of bench/run.sh).
   std::size_t dot = 0;
   while (dot < dosName.size() && dosName[dot] != '.') ++dot;
   const std::size_t extensionAt = dot < dosName.size() ? dot + 1 : dosName.size();

@@ -14,10 +14,8 @@ namespace {
 // aliases of one digit count share: the base as AliasName cuts it, the
 // extension and the digit count. Stems that differ only past that cut
 // ("P00000" and "P00001" at two digits are both "P0000~NN") share one
-// counter, so no stem walks again over the numbers its neighbours took. With
-// a counter per stem, naming 100,000 case pairs took 5,417 million of the
-// run's 6,194 million instructions; now 160 million of 978 (bench/PROFILE.md,
-// third round; held by bench/RESULTS.md, "case pairs").
+// counter, so no stem walks again over the numbers its neighbours took (held
+// by the "case pairs" benchmark of bench/run.sh).
 std::string_view KeyOf(const FamilyCounter& counter) {
   return std::string_view(counter.key, counter.keyLength);
 }
