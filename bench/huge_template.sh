@@ -9,7 +9,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 pruvo="${1:-$top/build/pruvo}"
 count="${2:-100}"
-work=$(mktemp -d)
+work=$(mktemp -d "${TMPDIR:-/tmp}/pruvo-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 python3 - "$work" "$count" <<'PY'

@@ -1,6 +1,11 @@
 #include "platform/file_services.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/base/run_time_error.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
 #include "platform/dosfs/cache_warmup.h"
 #include "platform/dosfs/dos_files.h"
 #include "platform/dosfs/dos_rename.h"
@@ -8,9 +13,24 @@
 
 namespace {
 
+DosFailure lastFailure = kDosSuccess;
+
+// The target directories (as the DOS paths of moves name them, upper-cased)
+// whose lock another process held for a whole wait.
+std::vector<Bytes> foldersLockNotHad;
+
 void RaiseFor(FileOperation operation, DosFailure failure) {
   const std::int16_t number = RunTimeNumberOf(operation, failure);
-  if (number != 0) RaiseError(number);
+  if (number == 0) return;
+  lastFailure = failure;
+  RaiseError(number);
+}
+
+// Asked between the tries of a wait for a lock. What the console holds is
+// shown before the pause, as before any wait.
+bool StopWaitingForLock() {
+  ConsoleFlush();
+  return EscapeWaiting();
 }
 
 // The run-time layer's own checks, made before DOS is asked, as the
@@ -58,5 +78,13 @@ void CloseAllFiles() {
 
 void RenameFile(const Bytes& from, const Bytes& to) {
   if (DosPathHeldOpen(from) || DosPathHeldOpen(to)) RaiseError(kErrFileAlreadyOpen);
-  RaiseFor(FileOperation::Rename, DosRename(from, to));
+  const Bytes folder = UpperAscii(to.substr(0, to.find_last_of("\\:") + 1));
+  const bool refusedBefore =
+      std::find(foldersLockNotHad.begin(), foldersLockNotHad.end(), folder) != foldersLockNotHad.end();
+  const LockWait wait{refusedBefore ? kMoveLockRetryMs : kMoveLockWaitMs, StopWaitingForLock};
+  const DosFailure failure = DosRename(from, to, wait);
+  if (!refusedBefore && failure.extended == kDosLockViolation) foldersLockNotHad.push_back(folder);
+  RaiseFor(FileOperation::Rename, failure);
 }
+
+DosFailure LastFileFailure() { return lastFailure; }

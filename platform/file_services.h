@@ -43,8 +43,24 @@ void CloseFile(std::int16_t fileNumber);
 // Closes every open file, raising nothing, and ends the cache warm-up.
 void CloseAllFiles();
 
+// How long a move waits for the lock of its target directory while another
+// process holds it; once a lock was not had in that time, later moves into
+// the same directory wait kMoveLockRetryMs (a run of this program holds the
+// lock only for the check of one name and one rename).
+inline constexpr int kMoveLockWaitMs = 2000;
+inline constexpr int kMoveLockRetryMs = 100;
+
 // Moves the file at DOS path `from` to DOS path `to` on the same drive. Never
 // replaces a file: a target that exists raises 58. Raises 53 for a missing
 // source, 76 for a missing directory, 74 for another drive, 55 when either
 // file is held open, 64 and 68 as for the open, 5 for any other refusal.
+// While another process holds the target directory's lock the move waits
+// for it kMoveLockWaitMs at most (or kMoveLockRetryMs, above), and less when
+// Escape is pressed meanwhile
+// (the key stays for the scan's next poll); not had, it raises 70 (a lock
+// violation), nothing moved.
 void RenameFile(const Bytes& from, const Bytes& to);
+
+// Function 59h: the DOS failure (with its extended code) behind the last
+// operation here that raised an error; kDosSuccess before any.
+DosFailure LastFileFailure();

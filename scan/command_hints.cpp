@@ -161,7 +161,11 @@ void DestinationHints(const Bytes& tail, const Bytes& typed) {
                                      "' does not end in a backslash, so its text is put in front of "
                                      "each name and files are renamed ('" +
                                      typedOption + "' makes CAR.GIF into " + text +
-                                     "CAR.GIF): to move them into a directory, end it with one: '" +
+                                     "CAR.GIF, and a name that would no longer fit 8.3 keeps all of it: "
+                                     "PARROT.GIF into " +
+                                     text +
+                                     "PARROT.GIF, shown under an alias): to move "
+                                     "them into a directory, end it with one: '" +
                                      typedOption + "\\'");
     }
   }

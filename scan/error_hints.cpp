@@ -2,6 +2,7 @@
 
 #include "platform/base/run_time_error.h"
 #include "platform/console/hints.h"
+#include "platform/file_services.h"
 #include "platform/int21/dos_form.h"
 #include "scan/program_state.h"
 
@@ -88,10 +89,34 @@ void ErrorHint(std::int16_t number, Unit failurePoint) {
   try {
     const Bytes path = Concat(PathPrefix, CurrentName);
     const Bytes* destination = MoveDestination(failurePoint);
+    if (number == kErrFileAlreadyExists && destination != nullptr &&
+        MovedToTargetMeanwhile(path, Concat(*destination, CurrentName))) {
+      const Bytes target = Concat(*destination, CurrentName);
+      Hint("unable to move, moved meanwhile",
+           "'Unable to move' " + WithHostPath(path) +
+               ": the file is no longer there, as another run or program has just moved it to " +
+               WithHostPath(target) + ", so nothing stays behind");
+      return;
+    }
     if (number == kErrFileAlreadyExists && destination != nullptr) {
       Hint("unable to move", "'Unable to move' " + WithHostPath(path) + ": " +
                                  Concat(*destination, CurrentName) +
                                  " exists already (or a file of that short name), so both stay as they are");
+      return;
+    }
+    if (number == kErrPermissionDenied && destination != nullptr &&
+        LastFileFailure().extended == kDosLockViolation) {
+      const Bytes target = Concat(*destination, CurrentName);
+      const std::size_t lastBackslash = target.rfind('\\');
+      // The folder as a path of its own: the drive's root keeps its backslash.
+      Bytes folder = lastBackslash == Bytes::npos ? Bytes(".") : target.substr(0, lastBackslash);
+      if (folder.empty() || folder.back() == ':') folder += '\\';
+      Hint("error 70 (the destination folder's lock was not had) moving",
+           "error 70 (the destination folder's lock was not had) moving " + WithHostPath(path) + " to " +
+               target + ": another program held the lock of the folder " + WithHostPath(folder) +
+               " for the " + std::to_string(kMoveLockWaitMs / 1000) +
+               " seconds a move waits for it (later moves into it wait " + std::to_string(kMoveLockRetryMs) +
+               " ms), so the file stays where it is and the scan goes on");
       return;
     }
     const std::string step = StepOf(failurePoint);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <utility>
 
 #include "platform/base/fault_seam.h"
 #include "platform/base/run_time_error.h"
@@ -47,6 +48,9 @@ struct KeyboardState {
   // terminal cannot be peeked, so it was read, and it is the next poll's.
   Bytes carried;
   bool inputEnded = false;  // the end of redirected input ended the program
+  // A key EscapeWaiting looked at: the next poll's.
+  Bytes kept;
+  bool keyKept = false;
   int pollsUntilLook = 0;
 };
 
@@ -66,26 +70,26 @@ long MillisecondsSince(const timespec& start) {
   return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
 }
 
-// Reads one byte of the terminal, waiting at most `waitMs` for it. The
-// terminal is in VMIN 0 / VTIME 0 mode, so the read itself never blocks.
+// Reads one byte of the terminal, waiting at most `waitMs` for it. The read
+// comes only after a poll found input: another program that reads the same
+// terminal (a pager) may have set VMIN 1 on it, and a read with nothing to
+// take would then wait for the next key.
 bool ReadTerminalByte(int waitMs, char& byte) {
-  if (waitMs > 0) {
-    pollfd ready{STDIN_FILENO, POLLIN, 0};
-    if (poll(&ready, 1, 0) == 0) {
-      // A wait, however short: what the console holds goes out first.
-      ConsoleFlush();
-      // A signal (the one of arriving keys among them) cuts the wait short
-      // and poll is never restarted: wait on for the rest of the time, or
-      // the rest of a sequence that was arriving would be taken for keys.
-      timespec start{};
-      clock_gettime(CLOCK_MONOTONIC, &start);
-      for (int leftMs = waitMs; poll(&ready, 1, leftMs) < 0 && errno == EINTR;) {
-        const long spentMs = MillisecondsSince(start);
-        leftMs = spentMs >= waitMs ? 0 : waitMs - static_cast<int>(spentMs);
-      }
+  pollfd ready{STDIN_FILENO, POLLIN, 0};
+  if (poll(&ready, 1, 0) == 0 && waitMs > 0) {
+    // A wait, however short: what the console holds goes out first.
+    ConsoleFlush();
+    // A signal (the one of arriving keys among them) cuts the wait short
+    // and poll is never restarted: wait on for the rest of the time, or
+    // the rest of a sequence that was arriving would be taken for keys.
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (int leftMs = waitMs; poll(&ready, 1, leftMs) < 0 && errno == EINTR;) {
+      const long spentMs = MillisecondsSince(start);
+      leftMs = spentMs >= waitMs ? 0 : waitMs - static_cast<int>(spentMs);
     }
-    if ((ready.revents & POLLIN) == 0) return false;
   }
+  if ((ready.revents & POLLIN) == 0) return false;
   for (;;) {
     const ssize_t count = read(STDIN_FILENO, &byte, 1);
     if (count < 0 && errno == EINTR) continue;
@@ -202,9 +206,30 @@ void KeyboardRestore() { TerminalModeRestore(); }
 Bytes PollKey() {
   // The key's text is a new text: a store that is out of room fails here.
   if (FaultPlanted(FaultPoint::KeyPoll)) RaiseError(kErrOutOfStringSpace);
+  if (keyboard.keyKept) {
+    keyboard.keyKept = false;
+    return std::move(keyboard.kept);
+  }
   if (keyboard.scripted) return PollScript();
   if (keyboard.terminal) return PollTerminal();
   return PollRedirected();
+}
+
+bool EscapeWaiting() {
+  constexpr char kEscape = 27;
+  if (keyboard.scripted) {
+    return keyboard.scriptNext < keyboard.script.size() && keyboard.script[keyboard.scriptNext] == kEscape;
+  }
+  if (!keyboard.keyKept) {
+    if (keyboard.terminal) {
+      keyboard.kept = PollTerminal();
+    } else {
+      char byte = 0;
+      keyboard.kept = ReadByteWithoutWaiting(byte) == 1 ? Bytes(1, byte) : Bytes();
+    }
+    keyboard.keyKept = !keyboard.kept.empty();
+  }
+  return keyboard.keyKept && keyboard.kept == Bytes(1, kEscape);
 }
 
 void WaitForKey() {
@@ -215,8 +240,11 @@ void WaitForKey() {
   if (!TerminalModeEnsure()) return;
   tcflush(STDIN_FILENO, TCIFLUSH);
   keyboard.carried.clear();
+  keyboard.kept.clear();
+  keyboard.keyKept = false;
   pollfd ready{STDIN_FILENO, POLLIN, 0};
   while (poll(&ready, 1, -1) < 0 && errno == EINTR) {}
+  if ((ready.revents & POLLIN) == 0) return;
   // The key's bytes (one, or a whole escape sequence) go with it.
   char chunk[256];
   while (read(STDIN_FILENO, chunk, sizeof chunk) < 0 && errno == EINTR) {}

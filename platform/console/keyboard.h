@@ -1,7 +1,10 @@
 // The keyboard poll and the terminal mode of standard input.
 //
 // Standard input a terminal: KeyboardStart puts it into non-canonical,
-// no-echo mode for the run, and every way out restores it (normal end, the
+// no-echo mode for the run when the program owns it (its session's
+// controlling terminal, the program in the foreground:
+// platform/console/terminal_mode.h; a terminal it does not own is never
+// read), and every way out restores it (normal end, the
 // fatal report, the ending signals of platform/console/ending_signals.h; the signal
 // then ends the process the usual way). A poll reads no further than the
 // end of the key it takes, so keys typed ahead stay in the terminal's input.
@@ -32,10 +35,16 @@ void KeyboardRestore();
 // in platform/console/key_sequences.h); one key per call, read byte by byte: the
 // only byte ever read ahead is the one that shows the key before it to be
 // over (after a lone ESC, or breaking a sequence off), and the next poll
-// starts with it; no key while the job is in the background. Standard input not a terminal: one byte read, as
-// a one-character text; when none can be read the program ends at once (EndProgram); a non-blocking
+// starts with it; no key while the program does not own the terminal. Standard input not a terminal: one byte
+// read, as a one-character text; when none can be read the program ends at once (EndProgram); a non-blocking
 // descriptor that has no byte yet gives empty text.
 Bytes PollKey();
+
+// Never waits, never takes a key and never ends the program: true when the
+// next PollKey will give Escape. A key that has come is looked at and kept
+// for that poll (so a wait elsewhere can end on Escape and the scan's own
+// poll still sees it); once one is kept, later calls look at it alone.
+bool EscapeWaiting();
 
 // True once the end of redirected input has ended the program.
 bool InputEndedTheProgram();

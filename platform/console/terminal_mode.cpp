@@ -14,25 +14,42 @@ namespace {
 // Everything here is read by signal handlers: plain data, written before
 // the handlers can run or as a single sig_atomic_t.
 termios originalMode{};
+termios switchedMode{};  // the mode as the terminal took the switch
 volatile sig_atomic_t originalNoted = 0;
+volatile sig_atomic_t controlling = 0;  // the session's controlling terminal
 volatile sig_atomic_t modeSwitched = 0;
 bool handlersInstalled = false;
 
-// A terminal that is not our controlling terminal has no foreground job
-// (tcgetpgrp fails): nobody else can own it, so it counts as ours.
-bool InForeground() {
-  const pid_t owner = tcgetpgrp(STDIN_FILENO);
-  return owner < 0 || owner == getpgrp();
+// tcgetpgrp fails on a terminal that is not the caller's controlling
+// terminal, so one answer covers both conditions of ownership. A terminal
+// that was not the session's controlling terminal at the start never
+// becomes it (the program opens no terminal), so it costs no call.
+bool OwnsTerminal() {
+  if (controlling == 0) return false;
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  return foreground >= 0 && foreground == getpgrp();
 }
 
-// Async-signal-safe: tcgetpgrp, getpgrp, tcsetattr and fcntl only.
+bool SameMode(const termios& one, const termios& other) {
+  if (one.c_iflag != other.c_iflag || one.c_oflag != other.c_oflag || one.c_cflag != other.c_cflag ||
+      one.c_lflag != other.c_lflag) {
+    return false;
+  }
+  for (int i = 0; i < NCCS; ++i) {
+    if (one.c_cc[i] != other.c_cc[i]) return false;
+  }
+  return true;
+}
+
+// Async-signal-safe: tcgetpgrp, getpgrp, tcgetattr, tcsetattr and fcntl
+// only.
 void SwitchMode() {
-  if (originalNoted == 0 || modeSwitched != 0 || !InForeground()) return;
+  if (originalNoted == 0 || modeSwitched != 0 || !OwnsTerminal()) return;
   termios mode = originalMode;
   mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  mode.c_cc[VMIN] = 0;
-  mode.c_cc[VTIME] = 0;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0) {
+    // What the terminal made of it, for the restore's comparison.
+    if (tcgetattr(STDIN_FILENO, &switchedMode) != 0) switchedMode = mode;
     modeSwitched = 1;
     // Armed only once the terminal is non-canonical: a canonical one signals
     // whole lines only.
@@ -63,11 +80,17 @@ void OnStopSignal(int) {
 }
 
 // Whatever stopped the job, the shell may have set the terminal for itself
-// meanwhile: switch it again.
+// meanwhile: switch it again. A job continued in the background was stopped
+// by SIGSTOP (a stop by SIGTSTP restored everything before it stopped):
+// what the stop could not put back is put back now.
 void OnContinueSignal(int) {
   const int savedErrno = errno;
-  modeSwitched = 0;
-  SwitchMode();
+  if (OwnsTerminal()) {
+    modeSwitched = 0;
+    SwitchMode();
+  } else {
+    TerminalModeRestore();
+  }
   // Keys typed while the job was stopped, or while another job had the
   // terminal, were signalled to nobody.
   KeyArrivalNote();
@@ -103,6 +126,7 @@ void TerminalModeStart() {
   termios mode{};
   if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
   originalMode = mode;
+  controlling = tcgetpgrp(STDIN_FILENO) >= 0 ? 1 : 0;
   originalNoted = 1;
   if (!handlersInstalled) {
     InstallHandlers();
@@ -112,7 +136,7 @@ void TerminalModeStart() {
 }
 
 bool TerminalModeEnsure() {
-  if (!InForeground()) return false;
+  if (!OwnsTerminal()) return false;
   SwitchMode();
   return true;
 }
@@ -120,6 +144,16 @@ bool TerminalModeEnsure() {
 void TerminalModeRestore() {
   KeyArrivalDisarm();
   if (modeSwitched == 0) return;
-  tcsetattr(STDIN_FILENO, TCSANOW, &originalMode);
   modeSwitched = 0;
+  termios now{};
+  if (tcgetattr(STDIN_FILENO, &now) != 0 || !SameMode(now, switchedMode)) return;
+  // From the background a change of mode would stop the job (SIGTTOU) unless
+  // that signal is blocked.
+  sigset_t stopForOutput;
+  sigset_t previous;
+  sigemptyset(&stopForOutput);
+  sigaddset(&stopForOutput, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &stopForOutput, &previous);
+  tcsetattr(STDIN_FILENO, TCSANOW, &originalMode);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }

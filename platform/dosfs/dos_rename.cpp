@@ -1,5 +1,7 @@
 #include "platform/dosfs/dos_rename.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,7 @@
 #include "platform/dosfs/tables/dir_cache.h"
 #include "platform/dosfs/tables/table_building.h"
 #include "platform/host/host_fs.h"
+#include "platform/host/safe_move.h"
 
 namespace {
 
@@ -91,6 +94,36 @@ bool HostNameTaken(TableId directory, std::string_view hostName) {
          FindArrivalClash(TableOf(directory), hostName) != kNoEntry;
 }
 
+// True when cutting `part` to 8.3 would drop characters: a base longer
+// than 8 or an extension longer than 3.
+bool CutDropsCharacters(const Bytes& part) {
+  const std::size_t dot = part.find('.');
+  if (dot == Bytes::npos) return part.size() > 8;
+  return dot > 8 || part.size() - dot - 1 > 3;
+}
+
+// The host name a file gets under a target name that the cut would shorten:
+// every character kept. A target that is some text followed by the name the
+// file was found under (as a destination without a backslash makes it) gets
+// that text, upper-cased, followed by the file's whole host name; any other,
+// its whole name as given, upper-cased.
+std::string UncutHostName(const Bytes& targetPart, const Bytes& sourcePart, const std::string& sourceName) {
+  const Bytes target = UpperAscii(targetPart);
+  const Bytes source = UpperAscii(sourcePart);
+  if (target.size() > source.size() &&
+      target.compare(target.size() - source.size(), source.size(), source) == 0) {
+    return target.substr(0, target.size() - source.size()) + sourceName;
+  }
+  return target;
+}
+
+// How the moved file is named on the host, and how the target is checked.
+enum class TargetNaming {
+  KeepsHostName,  // moved under the DOS name it shows
+  AsCut,          // the target name cut to 8.3 loses nothing
+  Uncut,          // the cut would lose characters: UncutHostName
+};
+
 // The check that the target is free, the rename and the tables' update: one
 // step for every run of the program that moves into the same directory.
 DosFailure CheckAndMove(const ResolvedPath& source, std::uint32_t id, const ResolvedPath& target, int fromFd,
@@ -101,11 +134,26 @@ DosFailure CheckAndMove(const ResolvedPath& source, std::uint32_t id, const Reso
   const DirEntry& moving = TableOf(source.directory).entries[id];
   const std::string sourceName(HostNameView(TableOf(source.directory), moving));
   const HostKind kind = moving.kind;
-  const bool keepsHostName = dosName == DosNameOf(moving);
-  const std::string targetName = keepsHostName ? sourceName : dosName;
+  TargetNaming naming = TargetNaming::AsCut;
+  if (dosName == DosNameOf(moving)) {
+    naming = TargetNaming::KeepsHostName;
+  } else if (CutDropsCharacters(target.lastPart)) {
+    naming = TargetNaming::Uncut;
+  }
+  std::string targetName = dosName;
+  if (naming == TargetNaming::KeepsHostName) targetName = sourceName;
+  if (naming == TargetNaming::Uncut) targetName = UncutHostName(target.lastPart, source.lastPart, sourceName);
 
-  const bool taken = keepsHostName ? HostNameTaken(target.directory, targetName)
-                                   : TargetExists(target.directory, target.lastPart);
+  // An uncut name is refused where DOS would refuse the cut one, and where
+  // its own host name meets an entry.
+  bool taken = false;
+  switch (naming) {
+    case TargetNaming::KeepsHostName: taken = HostNameTaken(target.directory, targetName); break;
+    case TargetNaming::AsCut: taken = TargetExists(target.directory, target.lastPart); break;
+    case TargetNaming::Uncut:
+      taken = TargetExists(target.directory, target.lastPart) || HostNameTaken(target.directory, targetName);
+      break;
+  }
   if (taken) return DosError(kDosAccessDenied);
   const int result = HostRenameNoReplace(fromFd, sourceName.c_str(), toFd, targetName.c_str());
   if (result != 0) return DosFailureOfErrno(-result);
@@ -116,10 +164,10 @@ DosFailure CheckAndMove(const ResolvedPath& source, std::uint32_t id, const Reso
   MarkGone(TableOf(source.directory), id);
   // Shown under the name the program gave it, when that is a DOS name as it
   // stands; otherwise (a blank, a byte past 7Fh), and always for a file that
-  // kept its host name, under the name the target directory gives it, as it
-  // would read afresh: an alias of its own there. The source directory's
-  // aliases stay as they were.
-  const bool namedAsGiven = !keepsHostName && IsShortName(dosName);
+  // kept its host name or got an uncut one, under the name the target
+  // directory gives it, as it would read afresh: an alias of its own there.
+  // The source directory's aliases stay as they were.
+  const bool namedAsGiven = naming == TargetNaming::AsCut && IsShortName(dosName);
   AddEntry(TableOf(target.directory), targetName, kind, namedAsGiven ? std::string_view(dosName) : "");
   // Names are looked up in vain in the directory a file moves into (each
   // move checks that its name is free there), rarely in the one it left.
@@ -132,9 +180,30 @@ DosFailure CheckAndMove(const ResolvedPath& source, std::uint32_t id, const Reso
   return kDosSuccess;
 }
 
+// The target directory's lock within `wait`: 0 when had, -EWOULDBLOCK when
+// another process held it all the while (or `wait.stop` ended the wait),
+// another negative errno when the file system keeps no such locks.
+int LockWithin(int directoryFd, const LockWait& wait) {
+  int result = HostLockDirectory(directoryFd);
+  if (result != -EWOULDBLOCK || wait.limitMs <= 0) return result;
+  const std::int64_t start = HostMonotonicMilliseconds();
+  // Short pauses first: a run of the program holds the lock only for the
+  // check of one name and one rename.
+  int pauseMs = 1;
+  for (;;) {
+    if (wait.stop != nullptr && wait.stop()) return -EWOULDBLOCK;
+    const std::int64_t left = wait.limitMs - (HostMonotonicMilliseconds() - start);
+    if (left <= 0) return -EWOULDBLOCK;
+    HostPauseMilliseconds(static_cast<int>(std::min<std::int64_t>(pauseMs, left)));
+    pauseMs = std::min(pauseMs * 2, 20);
+    result = HostLockDirectory(directoryFd);
+    if (result != -EWOULDBLOCK) return result;
+  }
+}
+
 }  // namespace
 
-DosFailure DosRename(const Bytes& from, const Bytes& to) {
+DosFailure DosRename(const Bytes& from, const Bytes& to, const LockWait& wait) {
   if (FaultPlanted(FaultPoint::Rename)) return DosError(PlantedDosCode(FaultPoint::Rename));
   const DosFailure early = CheckNamesAndDrives(from, to);
   if (IsFailure(early)) return early;
@@ -158,8 +227,12 @@ DosFailure DosRename(const Bytes& from, const Bytes& to) {
   // Under the target directory's lock another run's move into it is either
   // done, and its change of the directory seen (the table is read again when
   // a name is not found in it), or not begun; its change is never taken for
-  // this run's own. Without locks (some network file systems) as before.
-  const bool locked = HostLockDirectory(toFd) == 0;
+  // this run's own. Without locks (some network file systems) it moves
+  // unlocked.
+  FollowChanges(target.directory);
+  const int lock = LockWithin(toFd, wait);
+  if (lock == -EWOULDBLOCK) return DosFailure{kDosAccessDenied, kDosLockViolation};
+  const bool locked = lock == 0;
   failure = CheckAndMove(source, id, target, fromFd, toFd);
   if (locked) HostUnlockDirectory(toFd);
   return failure;

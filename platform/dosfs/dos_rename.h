@@ -6,6 +6,13 @@
 #include "platform/base/bytes.h"
 #include "platform/dosfs/names/dos_errors.h"
 
+// How long a move waits for a lock that another process holds, and what
+// ends the wait early.
+struct LockWait {
+  int limitMs = 0;           // 0: one try
+  bool (*stop)() = nullptr;  // asked between tries; may be null
+};
+
 // Moves the file at DOS path `from` to DOS path `to`.
 //
 // The target's last part is cut to 8.3 (CutToEightThree). When the cut
@@ -13,10 +20,17 @@
 // name (car.gif moved into SVGA\ as CAR.GIF stays car.gif, and
 // holiday-photo.gif moved as HOLIDA~1.GIF stays holiday-photo.gif) and
 // shows in its new directory under the name that directory gives it: an
-// alias of its own there when it had one. Otherwise the new host name is the
-// cut name as the program gave it, upper case, and the file shows under it,
-// or, when that is no valid short name (IsShortName: a blank, a byte past
-// 7Fh), under an alias as for any other entry.
+// alias of its own there when it had one. When the cut drops characters, the
+// host keeps every one: a target that is some text followed by the name the
+// file was found under (SVGAHOLIDA~1.GIF for HOLIDA~1.GIF) gets that text,
+// upper case, followed by the file's whole host name (SVGAholiday-photo.gif),
+// any other target its whole name, upper case; either shows under an alias,
+// and is refused where the cut name would be (below) or where its host name
+// meets an entry (FindArrivalClash). Otherwise the new host name is the cut
+// name as the program gave it, upper case (CAR.GIF moved as SVGACAR.GIF),
+// and the file shows under it, or, when that is no valid short name
+// (IsShortName: a blank, a byte past 7Fh), under an alias as for any other
+// entry.
 //
 // Answers: 2 for a source that does not exist (or is a hidden file, a FIFO,
 // socket, device or dangling link), 5 for a source that is a directory; 3
@@ -36,6 +50,14 @@
 // within its directory, else 5 with the extended code kDosLinkNotMoved. What the rename moved is looked at on
 // the object at its new name, and anything but a regular file or such a link goes back (a directory put under
 // the name just before the rename answers 5, a FIFO or the like 2). A host without a safe no-replace move
-// (HostRenameNoReplace) answers 1. A fault planted at FaultPoint::Rename fails the rename with its code
+// (HostRenameNoReplace) answers 1. The target directory's lock (below) not
+// had within `wait` answers 5 with the extended code kDosLockViolation,
+// nothing done. A fault planted at FaultPoint::Rename fails the rename with its code
 // before anything else is done. On success both directories' tables are updated in place.
-DosFailure DosRename(const Bytes& from, const Bytes& to);
+//
+// Runs of the program that move into one directory take turns there under
+// the directory's lock (HostLockDirectory). While another process holds it
+// the lock is tried again, without blocking, for `wait.limitMs` at most,
+// and `wait.stop` is asked between the tries: true ends the wait at once.
+// A file system without such locks moves without.
+DosFailure DosRename(const Bytes& from, const Bytes& to, const LockWait& wait = LockWait{});

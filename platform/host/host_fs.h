@@ -161,25 +161,11 @@ int HostSetModified(int fd, std::int64_t seconds, std::int64_t nanoseconds);
 // Closes the descriptor. Linux releases it even when this fails.
 int HostClose(int fd);
 
-// Moves `fromName` in `fromDirectoryFd` to `toName` in `toDirectoryFd`,
-// never replacing an entry of the target name (-EEXIST then) and never
-// removing a file it did not move. Atomically where the file system allows:
-// renameat2 with RENAME_NOREPLACE. Where the file system does not know that
-// flag, with every catchable signal held back: a hard link to the new name
-// (which fails with EEXIST when the target exists); then whatever the old
-// name holds is renamed into a fresh private directory beside it (a plain
-// rename onto a name that cannot exist), and removed there only when it is
-// the file that was linked; a file saved under the old name meanwhile goes
-// back to it (a hard link that replaces nothing). Where the file system has
-// no hard links either, or shows the new name as another file than the old
-// one (it numbers names apart, so no file can be told from another), no
-// move is safe: -EOPNOTSUPP, nothing done (the new link is taken back).
-int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirectoryFd, const char* toName);
-
 // Takes the exclusive advisory lock (flock) of the directory open as
-// `directoryFd`, waiting while another process holds it: runs of the program
-// that move files into one directory take turns at checking a name there
-// and renaming. 0, or a negative errno when the file system has no such
+// `directoryFd`, without waiting: runs of the program that move files into
+// one directory take turns at checking a name there and renaming. 0;
+// -EWOULDBLOCK while another process holds it (the caller decides how long
+// to try again); another negative errno when the file system has no such
 // locks (the caller then goes on without).
 int HostLockDirectory(int directoryFd);
 
@@ -188,6 +174,12 @@ void HostUnlockDirectory(int directoryFd);
 
 // The space of the file system that holds `path`.
 int HostSpaceOf(const std::string& path, HostSpace& space);
+
+// A clock that only goes forward, in milliseconds from some fixed moment.
+std::int64_t HostMonotonicMilliseconds();
+
+// Sleeps for `milliseconds` (a signal may cut it short).
+void HostPauseMilliseconds(int milliseconds);
 
 // The process's working directory.
 int HostWorkingDirectory(std::string& path);

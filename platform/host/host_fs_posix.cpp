@@ -3,11 +3,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,11 +16,6 @@
 #include <cstring>
 #include <ctime>
 #include <new>
-#include <random>
-
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
 
 namespace {
 
@@ -63,10 +56,6 @@ int OpenFlags(HostAccess access) {
   return O_RDONLY;
 }
 
-bool LacksRenameFlags(int error) { return error == EINVAL || error == ENOSYS; }
-
-bool LacksHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
-
 int OpenRetrying(int directoryFd, const char* name, int flags) {
   int fd = -1;
   do {
@@ -101,73 +90,6 @@ int OpenSameByName(int directoryFd, const char* name, int flags, const struct st
 int OpenThroughProc(int fd, int flags) {
   const int reopened = OpenRetrying(AT_FDCWD, ProcPathOf(fd).c_str(), flags);
   return reopened >= 0 ? reopened : Failed();
-}
-
-// Holds back every signal that can be held back, for a sequence that must
-// not stop half-way; SIGKILL and SIGSTOP cannot be.
-struct HeldSignals {
-  sigset_t previous{};
-  HeldSignals() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previous);
-  }
-  ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-};
-
-// A fresh directory that only this process uses, beside the old name: its
-// name begins with a dot, so the DOS view never shows it.
-int MakePrivateDirectory(int directoryFd, std::string& name) {
-  std::random_device seed;
-  std::mt19937_64 numbers(seed() ^ (static_cast<std::uint64_t>(getpid()) << 32));
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    name = ".pruvo-move-" + std::to_string(numbers());
-    if (mkdirat(directoryFd, name.c_str(), 0700) == 0) return 0;
-    if (errno != EEXIST) return Failed();
-  }
-  return -EEXIST;
-}
-
-// The second half of a move by hard link: the old name is taken away only
-// when it still is the file that was linked (`moved`). Whatever it holds is
-// renamed into a private directory first, where nothing can be replaced and
-// nobody else changes it, and looked at there.
-int RemoveOldName(int fromDirectoryFd, const char* fromName, const struct stat& moved) {
-  std::string privateName;
-  const int made = MakePrivateDirectory(fromDirectoryFd, privateName);
-  if (made != 0) return made;
-  const int privateFd =
-      openat(fromDirectoryFd, privateName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (privateFd < 0) {
-    const int error = Failed();
-    unlinkat(fromDirectoryFd, privateName.c_str(), AT_REMOVEDIR);
-    return error;
-  }
-  constexpr const char* kHeld = "held";
-  int result = 0;
-  if (renameat(fromDirectoryFd, fromName, privateFd, kHeld) != 0) {
-    // Gone already (someone removed it): nothing to take away.
-    result = errno == ENOENT ? 0 : Failed();
-  } else {
-    struct stat held {};
-    const bool isMoved = fstatat(privateFd, kHeld, &held, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, moved);
-    if (isMoved) {
-      unlinkat(privateFd, kHeld, 0);
-    } else if (linkat(privateFd, kHeld, fromDirectoryFd, fromName, 0) == 0) {
-      // Another file was saved under the old name after the link: it goes
-      // back, and only the private name for it is removed.
-      unlinkat(privateFd, kHeld, 0);
-    } else if (S_ISDIR(held.st_mode) && fstatat(fromDirectoryFd, fromName, &held, AT_SYMLINK_NOFOLLOW) != 0 &&
-               errno == ENOENT) {
-      renameat(privateFd, kHeld, fromDirectoryFd, fromName);
-    }
-  }
-  close(privateFd);
-  // Fails, and leaves the directory, only when something could not go back.
-  unlinkat(fromDirectoryFd, privateName.c_str(), AT_REMOVEDIR);
-  return result;
 }
 
 }  // namespace
@@ -420,42 +342,14 @@ int HostClose(int fd) {
 }
 
 int HostLockDirectory(int directoryFd) {
-  while (flock(directoryFd, LOCK_EX) != 0) {
+  while (flock(directoryFd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return -EWOULDBLOCK;
     if (errno != EINTR) return Failed();
   }
   return 0;
 }
 
 void HostUnlockDirectory(int directoryFd) { flock(directoryFd, LOCK_UN); }
-
-int HostRenameNoReplace(int fromDirectoryFd, const char* fromName, int toDirectoryFd, const char* toName) {
-  if (syscall(SYS_renameat2, fromDirectoryFd, fromName, toDirectoryFd, toName, RENAME_NOREPLACE) == 0) {
-    return 0;
-  }
-  if (!LacksRenameFlags(errno)) return Failed();
-  // A signal between the link and the removal would leave the file under
-  // both names.
-  const HeldSignals held;
-  struct stat before {};
-  if (fstatat(fromDirectoryFd, fromName, &before, AT_SYMLINK_NOFOLLOW) != 0) return Failed();
-  if (linkat(fromDirectoryFd, fromName, toDirectoryFd, toName, 0) != 0) {
-    // Without hard links only a check followed by a plain rename is left,
-    // which can replace a file that appears meanwhile: refused.
-    return LacksHardLinks(errno) ? -EOPNOTSUPP : Failed();
-  }
-  struct stat moved {};
-  if (fstatat(toDirectoryFd, toName, &moved, AT_SYMLINK_NOFOLLOW) != 0) return Failed();
-  // The new name must show the file the old one showed. It does not where
-  // the name was swapped just then, or where the file system numbers each
-  // name of a file apart (a FUSE driver that keeps no inode numbers): there
-  // no file can be told from another, so the link is taken back and the
-  // move refused.
-  if (!SameFile(moved, before)) {
-    RemoveOldName(toDirectoryFd, toName, moved);
-    return -EOPNOTSUPP;
-  }
-  return RemoveOldName(fromDirectoryFd, fromName, moved);
-}
 
 int HostSpaceOf(const std::string& path, HostSpace& space) {
   struct statvfs status {};
@@ -464,6 +358,17 @@ int HostSpaceOf(const std::string& path, HostSpace& space) {
   space.totalBytes = static_cast<std::uint64_t>(status.f_blocks) * unit;
   space.availableBytes = static_cast<std::uint64_t>(status.f_bavail) * unit;
   return 0;
+}
+
+std::int64_t HostMonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void HostPauseMilliseconds(int milliseconds) {
+  const timespec pause{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  nanosleep(&pause, nullptr);
 }
 
 int HostWorkingDirectory(std::string& path) {

@@ -2,6 +2,7 @@
 
 #include "platform/base/environment.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/dosfs/dos_paths.h"
@@ -139,4 +140,32 @@ SpecCheck CheckSpec(const Bytes& spec) {
     check.hostDirectory = TableHostPath(resolved.directory);
   }
   return check;
+}
+
+bool MovedToTargetMeanwhile(const Bytes& from, const Bytes& to) {
+  // Gone from the view (its table has seen it go), or from the host.
+  ResolvedPath source;
+  std::uint32_t found = kNoEntry;
+  const DosFailure lookup = ResolveEntry(from, source, found);
+  if (IsFailure(lookup) && lookup.code != kDosFileNotFound) return false;
+  if (!IsFailure(lookup) && found != kNoEntry) {
+    const int sourceFd = DirectoryFd(source.directory);
+    HostFileInfo info;
+    if (sourceFd < 0 ||
+        HostStatNoFollowAt(sourceFd,
+                           HostNameOf(TableOf(source.directory), TableOf(source.directory).entries[found]),
+                           info) != -ENOENT) {
+      return false;
+    }
+  }
+  ResolvedPath target;
+  std::uint32_t reached = kNoEntry;
+  if (IsFailure(ResolveEntry(to, target, reached)) || reached == kNoEntry) return false;
+  const int targetFd = DirectoryFd(target.directory);
+  HostFileInfo info;
+  return targetFd >= 0 &&
+         HostStatAt(targetFd,
+                    HostNameOf(TableOf(target.directory), TableOf(target.directory).entries[reached]),
+                    info) == 0 &&
+         info.kind == HostKind::Regular;
 }

@@ -43,3 +43,9 @@ struct SpecCheck {
 };
 
 SpecCheck CheckSpec(const Bytes& spec);
+
+// For a move of DOS path `from` to DOS path `to` refused because the target
+// exists: true when the host no longer shows the file under its name where
+// `from` found it, while `to` reaches a file that is there: another run or
+// program has moved it into the target already.
+bool MovedToTargetMeanwhile(const Bytes& from, const Bytes& to);

@@ -69,4 +69,44 @@ TEST(ConcurrentRuns, TwoRunsMovingIntoOneDirectoryMakeNoCaseTwins) {
             stayed);
 }
 
+// Two runs sort one folder at once: the second finds files that the first
+// has just moved. Its "Unable to move" line stands, and its hint says where
+// the file went; no hint says that a file stays which is no longer there.
+TEST(ConcurrentRuns, TheHintForAFileAnotherRunJustMovedSaysWhereItWent) {
+  const int count = 2000;
+  TempDir drive;
+  drive.MakeDir("S");
+  drive.MakeDir("T");
+  const std::string svga = GifFile("GIF89a", 640, 480, 0xF7);
+  char name[16];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(name, sizeof name, "P%05d.GIF", i);
+    drive.WriteFile(std::string("S/") + name, svga);
+  }
+  drive.WriteFile("keys", std::string(count + 1, 'n'));
+  BinaryOptions options;
+  options.launcher = {"/bin/sh", "-c",
+                      "\"$0\" \"$@\" <\"$KEYS\" >\"$SECOND\" 2>\"$SECOND_ERRORS\" & \"$0\" \"$@\"; wait"};
+  options.arguments = {"D:\\S\\*.GIF", "/S:D:\\T\\"};
+  options.input = std::string(count + 1, 'n');
+  options.environment = {{"PRUVO", "$M"},
+                         {"PRUVO_DRIVES", "D=" + drive.path()},
+                         {"KEYS", drive.At("keys")},
+                         {"SECOND", drive.At("second")},
+                         {"SECOND_ERRORS", drive.At("second-errors")}};
+  options.timeoutSeconds = 120;
+  const BinaryRun run = RunPruvoBinary(options);
+  ASSERT_EQ(run.exitCode, 0);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(drive.List("T").size(), static_cast<std::size_t>(count));
+  EXPECT_TRUE(drive.List("S").empty());
+  const int refused = MoveLineCount(run.output) + MoveLineCount(drive.ReadFile("second"));
+  const std::string errors = run.errors + drive.ReadFile("second-errors");
+  EXPECT_EQ(errors.find("both stay"), std::string::npos) << errors;
+  if (refused > 0) {
+    EXPECT_NE(errors.find("another run or program has just moved it to D:\\T\\P"), std::string::npos)
+        << errors;
+  }
+}
+
 }  // namespace

@@ -2,7 +2,6 @@
 // finished and the scan stops at the next loop test.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cstdio>
 
 #include "tests/support/gif_bytes.h"
+#include "tests/support/pty.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -38,9 +38,8 @@ TEST(Escape, EscapeOnTheTerminalStopsTheScanAfterTheFileInHand) {
     std::snprintf(name, sizeof name, "P%05d.GIF", serial);
     drive.WriteFile(name, GifFile("GIF89a", 640, 480, 0x03));
   }
-  winsize size{25, 80, 0, 0};
   int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  const pid_t child = ForkOnNewPty(master);
   ASSERT_GE(child, 0);
   if (child == 0) {
     setenv("PRUVO_DRIVES", ("D=" + drive.path()).c_str(), 1);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>  // renameat2
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "tests/support/e2e.h"
 #include "tests/support/fault_pictures.h"
 #include "tests/support/file_census.h"
+#include "tests/support/file_watch.h"
 #include "tests/support/output_lines.h"
 #include "tests/support/pty.h"
 
@@ -95,21 +97,14 @@ bool DoChurn(const TempDir& root, std::uint32_t serial) {
   return false;
 }
 
-bool AnyDestinationHoldsAFile(const TempDir& root) {
-  for (const std::string& directory : EveryModeDirectory("pics/")) {
-    if (!root.List(directory).empty()) return true;
-  }
-  return false;
-}
-
-// The other process: waits (a bounded time) for the scan's first move, then
+// The other process: waits (a bounded time) for the scan's first move, as
+// `destinationWatch` on every destination reports it, then
 // changes the pictures from the last name back, so that it meets the scan
 // on its way: the changes before the meeting find files the scan has yet to
 // reach, those after it files the scan has moved. Reports one byte per
 // change in name order, '1' when it took place.
-int Churner(const TempDir& root, int reportFd) {
-  const timespec pause{0, 200000L};
-  for (int wait = 0; wait < 20000 && !AnyDestinationHoldsAFile(root); ++wait) nanosleep(&pause, nullptr);
+int Churner(const TempDir& root, int destinationWatch, int reportFd) {
+  WaitForFileEvent(destinationWatch, 10000);
   std::string outcomes;
   for (std::uint32_t serial = kChurnedPictures; serial-- > 0;) {
     if (ChurnOf(serial) == Churn::None) continue;
@@ -130,10 +125,15 @@ TEST(FaultChurn, FilesDeletedReplacedAndAddedDuringTheScanAreNeitherLostNorDupli
   }
   const Census before = TakeCensus(root.path());
 
+  std::vector<std::string> destinations;
+  for (const std::string& directory : EveryModeDirectory("pics/")) destinations.push_back(root.At(directory));
+  const int watch = StartFileWatch(destinations, IN_CREATE | IN_MOVED_TO);
+  ASSERT_GE(watch, 0) << "no inotify watch here";
   int report[2];
   ASSERT_EQ(pipe(report), 0);
-  const pid_t churner = ForkChild([&] { return Churner(root, report[1]); });
+  const pid_t churner = ForkChild([&] { return Churner(root, watch, report[1]); });
   ASSERT_GT(churner, 0);
+  close(watch);
   std::vector<std::string> arguments = {"D:\\*.GIF", "/U"};
   for (const std::string& option : EveryModeOption("D:\\")) arguments.push_back(option);
   BinaryOptions options;

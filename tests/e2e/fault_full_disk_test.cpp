@@ -12,6 +12,7 @@
 #include "tests/support/fault_pictures.h"
 #include "tests/support/fault_runs.h"
 #include "tests/support/file_census.h"
+#include "tests/support/file_times.h"
 #include "tests/support/output_lines.h"
 
 namespace {
@@ -28,23 +29,13 @@ void WriteMixedPictures(const TempDir& dir, const std::string& where, std::uint3
   }
 }
 
-BinaryRun RunOn(const std::string& driveRoot, std::vector<std::string> arguments) {
-  BinaryOptions options;
-  options.arguments = std::move(arguments);
-  options.input = std::string(100, 'n');
-  options.environment = {{"PRUVO", "$M"}, {"PRUVO_DRIVES", "D=" + driveRoot}};
-  options.timeoutSeconds = kTimeLimitSeconds;
-  return RunPruvoBinary(options);
+BinaryRun RunOn(const std::string& driveRoot, const std::vector<std::string>& arguments) {
+  return RunOnDrive(driveRoot, arguments, std::string(100, 'n'), {{"PRUVO", "$M"}}, kTimeLimitSeconds);
 }
 
 void ExpectCleanEnd(const BinaryRun& run) {
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0);
-}
-
-std::time_t ModifiedAt(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 ? info.st_mtime : -1;
 }
 
 TEST(FaultFullDisk, MovesAndWriteBacksOnAFullDiskLoseNothing) {
@@ -175,7 +166,8 @@ TEST(FaultFullDisk, AWriteBackThatNeedsRoomFailsAndLeavesTheFileAsItWas) {
   EXPECT_EQ(lines[3], "HOLE.GIF     SVGA");
   EXPECT_EQ(lines[4], "Z.GIF        SVGA");
   EXPECT_TRUE(NothingLostOrAdded(before, TakeCensus(disk.root.path())));
-  EXPECT_NE(ModifiedAt(disk.root.At("disk/A.GIF")), kOldStamp) << "a write-back that worked renews the stamp";
+  EXPECT_NE(ModifiedSeconds(disk.root.At("disk/A.GIF")), kOldStamp)
+      << "a write-back that worked renews the stamp";
 }
 
 TEST(FaultFullDisk, AWriteBackThatWroteNothingKeepsTheStamp) {
@@ -186,7 +178,7 @@ TEST(FaultFullDisk, AWriteBackThatWroteNothingKeepsTheStamp) {
 
   ExpectCleanEnd(run);
   EXPECT_EQ(ErrorNumbers(run.output), std::vector<int>{61}) << run.output;
-  EXPECT_EQ(ModifiedAt(disk.root.At("disk/HOLE.GIF")), kOldStamp);
+  EXPECT_EQ(ModifiedSeconds(disk.root.At("disk/HOLE.GIF")), kOldStamp);
 }
 
 }  // namespace

@@ -58,15 +58,6 @@ struct ReadOnlyDisk {
   }
 };
 
-BinaryRun RunOn(const ReadOnlyDisk& disk, std::vector<std::string> arguments) {
-  BinaryOptions options;
-  options.arguments = std::move(arguments);
-  options.input = std::string(100, 'n');
-  options.environment = {{"PRUVO", "$M"}, {"PRUVO_DRIVES", "D=" + disk.root.At("disk")}};
-  options.timeoutSeconds = kTimeLimitSeconds;
-  return RunPruvoBinary(options);
-}
-
 void ExpectStampsKept(const ReadOnlyDisk& disk) {
   for (const Picture& picture : kPictures) {
     struct stat info {};
@@ -88,60 +79,36 @@ std::vector<std::string> ExpectedLines(int number) {
   return lines;
 }
 
-// The run's lines after the banner, each dated error line shown as
-// "error N" (its date and time come from the clock).
-std::vector<std::string> ShownLines(const BinaryRun& run) {
-  std::vector<std::string> lines = OutputLines(run.output);
-  if (!lines.empty()) lines.erase(lines.begin());
-  for (std::string& line : lines) {
-    if (const int number = ErrorLineNumber(line)) line = "error " + std::to_string(number);
+// Each case: the command line, and the number of the error line before
+// every report line (0: none).
+struct ReadOnlyCase {
+  const char* title;
+  std::vector<std::string> arguments;
+  int error;
+};
+
+TEST(FaultReadOnly, PicturesAreReportedAndWriteBacksAndMovesFailLeavingEveryFileAsItWas) {
+  ReadOnlyDisk disk;
+  if (!disk.skipReason.empty()) GTEST_SKIP() << disk.skipReason;
+  std::vector<std::string> moves = {"D:\\*.GIF"};
+  for (const std::string& option : EveryModeOption("D:\\")) moves.push_back(option);
+  const ReadOnlyCase cases[] = {
+      {"the pictures are still reported", {"D:\\*.GIF"}, 0},
+      // The write, not the open, is refused: 70, the write-protected disk.
+      {"the write-back fails as on a write-protected disk", {"D:\\*.GIF", "/U"}, 70},
+      {"every move fails", moves, 70},
+  };
+  const Census before = TakeCensus(disk.root.path());
+  for (const ReadOnlyCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    const BinaryRun run = RunOnDrive(disk.root.At("disk"), c.arguments, std::string(100, 'n'),
+                                     {{"PRUVO", "$M"}}, kTimeLimitSeconds);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(ShownLines(run.output), ExpectedLines(c.error)) << run.output;
+    EXPECT_TRUE(NothingLostOrAdded(before, TakeCensus(disk.root.path())));
+    ExpectStampsKept(disk);
   }
-  return lines;
-}
-
-TEST(FaultReadOnly, PicturesOnAReadOnlyDiskAreStillReported) {
-  ReadOnlyDisk disk;
-  if (!disk.skipReason.empty()) GTEST_SKIP() << disk.skipReason;
-  const Census before = TakeCensus(disk.root.path());
-
-  const BinaryRun run = RunOn(disk, {"D:\\*.GIF"});
-
-  EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(ShownLines(run), ExpectedLines(0)) << run.output;
-  EXPECT_TRUE(NothingLostOrAdded(before, TakeCensus(disk.root.path())));
-}
-
-TEST(FaultReadOnly, TheWriteBackOnAReadOnlyDiskFailsAsOnAWriteProtectedOne) {
-  ReadOnlyDisk disk;
-  if (!disk.skipReason.empty()) GTEST_SKIP() << disk.skipReason;
-  const Census before = TakeCensus(disk.root.path());
-
-  const BinaryRun run = RunOn(disk, {"D:\\*.GIF", "/U"});
-
-  EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, 0);
-  // The write, not the open, is refused: 70, the write-protected disk.
-  EXPECT_EQ(ShownLines(run), ExpectedLines(70)) << run.output;
-  EXPECT_TRUE(NothingLostOrAdded(before, TakeCensus(disk.root.path())));
-  ExpectStampsKept(disk);
-}
-
-TEST(FaultReadOnly, MovesOnAReadOnlyDiskFailAndLeaveEveryFileInPlace) {
-  ReadOnlyDisk disk;
-  if (!disk.skipReason.empty()) GTEST_SKIP() << disk.skipReason;
-  const Census before = TakeCensus(disk.root.path());
-  std::vector<std::string> arguments = {"D:\\*.GIF"};
-  for (const std::string& option : EveryModeOption("D:\\")) arguments.push_back(option);
-
-  const BinaryRun run = RunOn(disk, arguments);
-
-  EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(ShownLines(run), ExpectedLines(70)) << run.output;
-  const Census after = TakeCensus(disk.root.path());
-  EXPECT_TRUE(NothingLostOrAdded(before, after));
-  ExpectStampsKept(disk);
 }
 
 }  // namespace

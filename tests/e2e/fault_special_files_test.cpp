@@ -49,16 +49,6 @@ bool MakeSocketEntry(const std::string& path) {
   return bound;
 }
 
-// The report lines after the banner, dated error lines shown as "error N".
-std::vector<std::string> ShownLines(const std::string& output) {
-  std::vector<std::string> lines = OutputLines(output);
-  if (!lines.empty()) lines.erase(lines.begin());
-  for (std::string& line : lines) {
-    if (const int number = ErrorLineNumber(line)) line = "error " + std::to_string(number);
-  }
-  return lines;
-}
-
 std::string Line(const std::string& name, const std::string& mode) {
   std::string line = name;
   line.resize(13, ' ');

@@ -4,7 +4,6 @@
 // a terminal.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "tests/support/e2e.h"
 #include "tests/support/gif_bytes.h"
+#include "tests/support/pty.h"
 
 namespace {
 
@@ -34,9 +34,8 @@ TerminalRun RunOnPty(const TempDir& dir, const std::vector<std::string>& argumen
   TerminalRun run;
   int outputPipe[2] = {-1, -1};
   if (outputToPipe && pipe(outputPipe) != 0) return run;
-  winsize size{25, 80, 0, 0};
   int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  const pid_t child = ForkOnNewPty(master);
   if (child < 0) return run;
   if (child == 0) {
     if (outputToPipe) {
@@ -86,26 +85,42 @@ TerminalRun RunOnPty(const TempDir& dir, const std::vector<std::string>& argumen
   return run;
 }
 
-TEST(FrontDoorTerminal, OnTheTerminalOfTheScreenHintsComeAfterTheScanWithTheSummary) {
-  TempDir dir;
-  dir.WriteFile("A.GIF", GifFile("GIF87a", 320, 200, 0x03));
-  dir.WriteFile("B.GIF", GifFile("GIF87a", 320, 200, 0x03));
-  const TerminalRun run = RunOnPty(dir, {"A.GIF", "B.GIF"}, false);
-  EXPECT_EQ(run.exitCode, 0);
-  const std::string tail = "A.GIF        EGA\n" + kIgnoredHint + "\n" + kSummary + "\n";
-  ASSERT_GE(run.terminal.size(), tail.size()) << run.terminal;
-  EXPECT_EQ(run.terminal.substr(run.terminal.size() - tail.size()), tail) << run.terminal;
-  EXPECT_EQ(run.terminal.find("pruvo: "), run.terminal.size() - tail.size() + 17);
-}
+// Each case: where standard output goes, the end of what the terminal
+// shows before the first hint (all of it when standard output is a pipe),
+// and standard output when it is a pipe. The hints and the summary follow,
+// and nothing else.
+struct HintPlaceCase {
+  const char* title;
+  bool outputToPipe;
+  std::string terminalBefore;
+  std::string output;
+};
 
-TEST(FrontDoorTerminal, WithOnlyStandardErrorOnATerminalHintsComeAsTheyHappenThenTheSummary) {
+TEST(FrontDoorTerminal, HintsComeAfterTheScanOnItsTerminalAndAsTheyHappenOnAnother) {
   TempDir dir;
   dir.WriteFile("A.GIF", GifFile("GIF87a", 320, 200, 0x03));
   dir.WriteFile("B.GIF", GifFile("GIF87a", 320, 200, 0x03));
-  const TerminalRun run = RunOnPty(dir, {"A.GIF", "B.GIF"}, true);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output, BannerText() + ReportLineText("A.GIF", "EGA"));
-  EXPECT_EQ(run.terminal, kIgnoredHint + "\n" + kSummary + "\n");
+  const HintPlaceCase cases[] = {
+      {"on the terminal of the screen, after the scan", false, "A.GIF        EGA\n", ""},
+      {"with only standard error on a terminal, as they happen", true, "",
+       BannerText() + ReportLineText("A.GIF", "EGA")},
+  };
+  for (const HintPlaceCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    const TerminalRun run = RunOnPty(dir, {"A.GIF", "B.GIF"}, c.outputToPipe);
+    EXPECT_EQ(run.exitCode, 0);
+    const std::size_t first = run.terminal.find("pruvo: ");
+    ASSERT_NE(first, std::string::npos) << run.terminal;
+    EXPECT_EQ(run.terminal.substr(first), kIgnoredHint + "\n" + kSummary + "\n");
+    const std::string before = run.terminal.substr(0, first);
+    if (c.outputToPipe) {
+      EXPECT_EQ(before, c.terminalBefore);
+    } else {
+      ASSERT_GE(before.size(), c.terminalBefore.size()) << run.terminal;
+      EXPECT_EQ(before.substr(before.size() - c.terminalBefore.size()), c.terminalBefore) << run.terminal;
+    }
+    EXPECT_EQ(run.output, c.output);
+  }
 }
 
 TEST(FrontDoorTerminal, OnTheTerminalOfTheScreenARepeatedKindIsOneLineWithItsCount) {

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 #include "tests/support/e2e.h"
 #include "tests/support/gif_bytes.h"
@@ -15,6 +16,23 @@ namespace {
 
 const std::string kEga = GifFile("GIF87a", 320, 200, 0x03);   // 16 colours, height 200
 const std::string kSvga = GifFile("GIF89a", 640, 480, 0xF7);  // 256 colours, height 480
+
+// "pruvo MAJOR.MINOR (PRUVO v1B)" and a newline, the numbers in digits.
+bool IsVersionLine(const std::string& text) {
+  const std::string head = "pruvo ";
+  const std::string tail = " (PRUVO v1B)\n";
+  if (text.size() < head.size() + tail.size() || text.compare(0, head.size(), head) != 0 ||
+      text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
+    return false;
+  }
+  const std::string number = text.substr(head.size(), text.size() - head.size() - tail.size());
+  const std::size_t dot = number.find('.');
+  const auto digits = [](const std::string& part) {
+    return !part.empty() &&
+           std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c); });
+  };
+  return dot != std::string::npos && digits(number.substr(0, dot)) && digits(number.substr(dot + 1));
+}
 
 BinaryRun RunIn(const TempDir& dir, const std::vector<std::string>& arguments, const std::string& input,
                 const std::string& workingDirectory = std::string()) {
@@ -46,8 +64,7 @@ TEST(FrontDoor, VersionAlonePrintsOneLineAndNothingElse) {
   options.arguments = {"--version"};
   const BinaryRun run = RunPruvoBinary(options);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(run.output, std::regex("pruvo [0-9]+\\.[0-9]+ \\(PRUVO v1B\\)\n")))
-      << run.output;
+  EXPECT_TRUE(IsVersionLine(run.output)) << run.output;
   EXPECT_EQ(run.errors, "");
 }
 
@@ -80,7 +97,8 @@ struct HintCase {
 TEST(FrontDoor, EachSilentTrapGivesItsHint) {
   const std::string ega =
       "pruvo: the destination '/E:EGA' does not end in a backslash, so its text is put in "
-      "front of each name and files are renamed ('/E:EGA' makes CAR.GIF into EGACAR.GIF): "
+      "front of each name and files are renamed ('/E:EGA' makes CAR.GIF into EGACAR.GIF, and a name "
+      "that would no longer fit 8.3 keeps all of it: PARROT.GIF into EGAPARROT.GIF, shown under an alias): "
       "to move them into a directory, end it with one: '/E:EGA\\'\n";
   const std::vector<HintCase> cases = {
       {"a wildcard the shell expanded",

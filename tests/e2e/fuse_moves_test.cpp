@@ -4,18 +4,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <future>
+#include <set>
 #include <thread>
 
 #include "tests/support/e2e.h"
 #include "tests/support/file_census.h"
+#include "tests/support/file_watch.h"
 #include "tests/support/fuse_passthrough.h"
 #include "tests/support/gif_bytes.h"
 #include "tests/support/output_lines.h"
@@ -34,12 +34,8 @@ std::string Picture(const std::string& tag) {
 }
 
 BinaryRun RunOn(const std::string& driveRoot, const std::vector<std::string>& arguments, int files) {
-  BinaryOptions options;
-  options.arguments = arguments;
-  options.input = std::string(static_cast<std::size_t>(files) + 1, 'n');
-  options.environment = {{"PRUVO", "$M"}, {"PRUVO_DRIVES", "D=" + driveRoot}};
-  options.timeoutSeconds = 120;
-  return RunPruvoBinary(options);
+  return RunOnDrive(driveRoot, arguments, std::string(static_cast<std::size_t>(files) + 1, 'n'),
+                    {{"PRUVO", "$M"}}, 120);
 }
 
 struct Mounted {
@@ -79,9 +75,11 @@ TEST(FuseMoves, WhereNoMoveIsSafeEveryMoveIsRefusedAndNoFileIsLost) {
     const auto moveAll = [&](const std::string& folder) {
       return RunOn(m.Mount(), {"D:\\" + folder + "\\*.GIF", "/S:D:\\DEST\\"}, kSameNamedFiles);
     };
-    auto first = std::async(std::launch::async, moveAll, "A");
-    auto second = std::async(std::launch::async, moveAll, "B");
-    for (const BinaryRun& run : {first.get(), second.get()}) {
+    BinaryRun runs[2];
+    std::thread first([&] { runs[0] = moveAll("A"); });
+    runs[1] = moveAll("B");
+    first.join();
+    for (const BinaryRun& run : runs) {
       EXPECT_EQ(run.exitCode, 0);
       EXPECT_EQ(ReportedNames(run.output).size(), static_cast<std::size_t>(kSameNamedFiles));
       // Refused (5), or, while the other run's link is there for a moment
@@ -118,21 +116,22 @@ TEST(FuseMoves, WithHardLinksASaveOverTheOldNameDuringTheMoveIsKept) {
     // Hidden from the scan: a name beginning with a dot.
     m.root.WriteFile("backing/PICS/.save" + std::to_string(serial), Picture("new" + std::to_string(serial)));
   }
+  // The pass-through makes each new name in the backing folder before the
+  // move's link returns: the watch there sees it the moment it appears.
+  const int watch = StartFileWatch(m.root.At("backing/DEST"), IN_CREATE | IN_MOVED_TO);
+  ASSERT_GE(watch, 0) << "no inotify watch here";
   const pid_t saver = fork();
   ASSERT_GE(saver, 0);
   if (saver == 0) {
+    std::set<std::string> seen;
     for (int serial = 0; serial < kSavedFiles; ++serial) {
-      const std::string moved = m.Mount() + "/DEST/" + Name(serial);
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      struct stat status {};
-      while (stat(moved.c_str(), &status) != 0) {
-        if (std::chrono::steady_clock::now() > deadline) _exit(2);
-      }
+      if (!WaitForFileName(watch, Name(serial), seen, 20000)) _exit(2);
       const std::string saved = m.Mount() + "/PICS/.save" + std::to_string(serial);
       if (rename(saved.c_str(), (m.Mount() + "/PICS/" + Name(serial)).c_str()) != 0) _exit(3);
     }
     _exit(0);
   }
+  close(watch);
   const BinaryRun run = RunOn(m.Mount(), {"D:\\PICS\\*.GIF", "/S:D:\\DEST\\"}, kSavedFiles);
   int status = 0;
   waitpid(saver, &status, 0);
@@ -175,6 +174,12 @@ TEST(FuseMoves, WithHardLinksATermDuringAMoveLeavesTheFileUnderOneName) {
     }
   }
   const Census before = TakeCensus(m.root.At("backing"));
+  // The pass-through makes each new name in the backing folder between the
+  // move's link and its removal of the old name: the watch there sees it
+  // the moment it appears.
+  const int watch = StartFileWatch(m.root.At("backing/DEST"), IN_CREATE | IN_MOVED_TO);
+  ASSERT_GE(watch, 0) << "no inotify watch here";
+  std::set<std::string> seen;
   int stopped = 0;
   for (int trial = 0; trial < kTermTrials; ++trial) {
     SCOPED_TRACE(trial);
@@ -189,7 +194,7 @@ TEST(FuseMoves, WithHardLinksATermDuringAMoveLeavesTheFileUnderOneName) {
     const std::string spec = "D:\\" + folder + "\\*.GIF";
     // Each trial stops at a later file, so the signal meets other moments;
     // names are never used twice, so no name the kernel remembers misleads.
-    const std::string watched = m.Mount() + "/DEST/" + Name(trial * kTermFiles + trial % kTermFiles);
+    const std::string watched = Name(trial * kTermFiles + trial % kTermFiles);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -202,9 +207,7 @@ TEST(FuseMoves, WithHardLinksATermDuringAMoveLeavesTheFileUnderOneName) {
       _exit(127);
     }
     close(input[0]);
-    struct stat status {};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (stat(watched.c_str(), &status) != 0 && std::chrono::steady_clock::now() < deadline) {}
+    WaitForFileName(watch, watched, seen, 20000);
     kill(child, SIGTERM);
     int end = 0;
     waitpid(child, &end, 0);
@@ -217,6 +220,7 @@ TEST(FuseMoves, WithHardLinksATermDuringAMoveLeavesTheFileUnderOneName) {
                 0);
     }
   }
+  close(watch);
   EXPECT_GT(stopped, 0) << "no run was stopped by the signal";
   // Every file once, in its folder, under its own name or its moved name.
   const Census after = TakeCensus(m.root.At("backing"));
@@ -234,6 +238,37 @@ TEST(FuseMoves, WithHardLinksATermDuringAMoveLeavesTheFileUnderOneName) {
   }
   EXPECT_TRUE(LeavesExactly(after, expected, unchanged));
   EXPECT_EQ(before.size(), after.size());
+}
+
+// A moved file that another program holds open: the file system keeps it,
+// once its old name is removed, under a hidden name of its own until it is
+// closed. The move's private folder must go all the same.
+TEST(FuseMoves, WithHardLinksAFileHeldOpenLeavesNoPrivateFolder) {
+  std::string why;
+  if (!CanMountPassThrough(why)) GTEST_SKIP() << why;
+  const Mounted m(PassThroughLinks::Kept);
+  ASSERT_TRUE(m.fuse->mounted()) << m.fuse->error();
+  m.root.MakeDir("backing/PICS");
+  m.root.MakeDir("backing/DEST");
+  constexpr int kFiles = 6;
+  for (int serial = 0; serial < kFiles; ++serial) {
+    m.root.WriteFile("backing/PICS/" + Name(serial), Picture(std::to_string(serial)));
+  }
+  std::vector<int> held;
+  for (const int serial : {1, 4}) {
+    const int fd = open((m.Mount() + "/PICS/" + Name(serial)).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    held.push_back(fd);
+  }
+  const BinaryRun run = RunOn(m.Mount(), {"D:\\PICS\\*.GIF", "/S:D:\\DEST\\"}, kFiles);
+  std::vector<std::string> left = m.root.List("backing/PICS");
+  for (const int fd : held) close(fd);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(ErrorNumbers(run.output).empty()) << run.output;
+  for (const std::string& name : left) {
+    EXPECT_NE(name.rfind(".pruvo-move-", 0), 0u) << name << " stays in PICS";
+  }
+  EXPECT_EQ(m.root.List("backing/DEST").size(), static_cast<std::size_t>(kFiles));
 }
 
 }  // namespace

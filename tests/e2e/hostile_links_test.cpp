@@ -15,11 +15,6 @@ namespace {
 
 const std::int64_t kLongAgo = LocalSeconds(1995, 6, 1, 12, 0, 0);
 
-std::int64_t ModifiedSeconds(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 ? static_cast<std::int64_t>(status.st_mtim.tv_sec) : -1;
-}
-
 std::string LinkText(const std::string& path) {
   char text[4096];
   const ssize_t length = readlink(path.c_str(), text, sizeof text);

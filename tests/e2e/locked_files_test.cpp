@@ -43,11 +43,6 @@ void UnlockWhole(int fd, LockKind kind) {
   fcntl(fd, kind == LockKind::Posix ? F_SETLK : F_OFD_SETLK, &lock);
 }
 
-std::int64_t ModifiedSeconds(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 ? static_cast<std::int64_t>(status.st_mtim.tv_sec) : -1;
-}
-
 // Another process that holds an exclusive lock of `path` until it is told
 // to let go.
 struct LockHolder {

@@ -202,4 +202,29 @@ TEST(Scan, HostNamesAreShownInTheirDosFormAndMovedUnderTheirOwnName) {
   EXPECT_EQ(drive.List("svga"), (std::vector<std::string>{"car.gif", "holiday-photo.gif"}));
 }
 
+// A destination without a backslash puts its text in front of each name.
+// Where DOS would cut the result to 8.3, the host keeps every character of
+// the file's own name behind that text; the DOS view shows it under an
+// alias. A result that fits 8.3 is the DOS name.
+TEST(Scan, ARenameThatDosWouldCutKeepsTheWholeHostName) {
+  TempDir drive;
+  const std::vector<std::string> names = {"CAR.GIF", "PARROT.GIF", "Holiday Photo 2024 at the lake.gif",
+                                          "family reunion.GIF"};
+  for (const std::string& name : names) drive.WriteFile(name, kSvga256 + name);
+  const BinaryRun run = RunOnDrive(drive, {"D:\\*.GIF", "/S:D:\\SVGA"}, "xxxx", {{"PRUVO", "$M"}});
+  EXPECT_EQ(run.output, BannerText() + ReportLineText("CAR.GIF", "SVGA") +
+                            ReportLineText("FAMILY~1.GIF", "SVGA") + ReportLineText("HOLIDA~1.GIF", "SVGA") +
+                            ReportLineText("PARROT.GIF", "SVGA"));
+  EXPECT_EQ(drive.List(), (std::vector<std::string>{"SVGACAR.GIF", "SVGAHoliday Photo 2024 at the lake.gif",
+                                                    "SVGAPARROT.GIF", "SVGAfamily reunion.GIF"}));
+  for (const std::string& name : names) {
+    const std::string moved = name == "CAR.GIF" ? "SVGACAR.GIF" : "SVGA" + name;
+    EXPECT_EQ(drive.ReadFile(moved), kSvga256 + name) << moved;
+  }
+  const BinaryRun shown = RunOnDrive(drive, {"D:\\SVGA*.GIF"}, "xxxx", {{"PRUVO", "$M"}});
+  EXPECT_EQ(shown.output,
+            BannerText() + ReportLineText("SVGACAR.GIF", "SVGA") + ReportLineText("SVGAFA~1.GIF", "SVGA") +
+                ReportLineText("SVGAHO~1.GIF", "SVGA") + ReportLineText("SVGAPA~1.GIF", "SVGA"));
+}
+
 }  // namespace

@@ -268,8 +268,10 @@ void OpenAndProbe(const std::string& path, bool writeBack) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/pruvo-fuzz-XXXXXX";
-  Require(mkdtemp(pattern) != nullptr);
+  const char* chosen = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(chosen != nullptr && chosen[0] != '\0' ? chosen : "/tmp") + "/pruvo-fuzz-XXXXXX";
+  Require(mkdtemp(pattern.data()) != nullptr);
   top = pattern;
   std::filesystem::create_directories(top + "/canary");
   WriteBytes(top + "/canary/KEEP.GIF", "canary");

@@ -55,15 +55,15 @@ TEST_F(AddressSpace, ReleasedRoomIsUsedAgainAndTheSegmentCannotOverflow) {
   std::vector<std::string> buffers(600, std::string(128, 'x'));
   std::vector<std::int16_t> offsets;
   for (std::string& buffer : buffers) offsets.push_back(RegisterBuffer(buffer.data(), buffer.size()));
-  // 64 KiB hold fewer than 600 buffers of 128 bytes: the rest get 0.
+  // The segment holds (65536 - 128) / 128 = 511 buffers of 128 bytes after
+  // its first 128, which never resolve: the rest get 0.
   int placed = 0;
   for (std::size_t i = 0; i < buffers.size(); ++i) {
     if (offsets[i] == 0) continue;
     ++placed;
     EXPECT_EQ(ResolveAddress(DataSegment(), offsets[i], 128), buffers[i].data());
   }
-  EXPECT_GT(placed, 400);
-  EXPECT_LT(placed, 512);
+  EXPECT_EQ(placed, 511);
   ReleaseBuffer(offsets[5]);
   std::string again(100, 'y');
   EXPECT_EQ(RegisterBuffer(again.data(), again.size()), offsets[5]);

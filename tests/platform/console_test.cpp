@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -287,6 +289,35 @@ TEST(ConsoleRedirected, AnEndingSignalWritesWhatIsHeld) {
   }
 }
 
+// Reads a small /proc file whole; empty when it cannot be read.
+std::string ProcFile(const std::string& path) {
+  std::string text;
+  if (FILE* file = std::fopen(path.c_str(), "r")) {
+    char chunk[512];
+    text.assign(chunk, std::fread(chunk, 1, sizeof chunk, file));
+    std::fclose(file);
+  }
+  return text;
+}
+
+// True once the process sleeps in write(2): /proc shows it asleep (state
+// S), and in the write where /proc/<pid>/syscall can be read. A child that
+// only prints sleeps nowhere else.
+bool WaitUntilWriteWaits(pid_t process) {
+  const std::string base = "/proc/" + std::to_string(process);
+  for (int attempt = 0; attempt < 5000; ++attempt) {
+    const std::string stat = ProcFile(base + "/stat");
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'S') {
+      const std::string call = ProcFile(base + "/syscall");
+      if (call.empty() || std::atol(call.c_str()) == SYS_write) return true;
+    }
+    timespec pause{0, 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
 TEST(ConsoleRedirected, ASignalAtAnyMomentLeavesEveryByteWrittenOnce) {
   // Half the rounds stop reading first, so that the signal finds the console
   // in a write that waits for the pipe to drain.
@@ -313,8 +344,7 @@ TEST(ConsoleRedirected, ASignalAtAnyMomentLeavesEveryByteWrittenOnce) {
       output.append(chunk, static_cast<std::size_t>(count));
     }
     if (round % 2 == 1) {
-      timespec pause{0, 20000000L};
-      nanosleep(&pause, nullptr);
+      ASSERT_TRUE(WaitUntilWriteWaits(pid));
     }
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     output += ReadUntilHangup(pipeEnds[0]);

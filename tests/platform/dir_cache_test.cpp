@@ -7,20 +7,29 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/base/fault_seam.h"
+#include "platform/file_services.h"
+#include "platform/int21/dos_view.h"
+#include "tests/support/descriptors.h"
 #include "tests/support/dos_calls.h"
+#include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-std::size_t OpenDescriptors() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-  return count;
+// Whether the process holds an inotify instance (the directory watches').
+bool WatchInstanceOpen() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error).string() == "anon_inode:inotify") return true;
+  }
+  return false;
 }
 
 TEST(DirCache, ManyDirectoriesKeepABoundedNumberOfDescriptorsOpen) {
@@ -32,7 +41,8 @@ TEST(DirCache, ManyDirectoriesKeepABoundedNumberOfDescriptorsOpen) {
     dir.WriteFile(name + "/FILE.GIF", name);
   }
   MapDrives("D=" + dir.path());
-  const std::size_t before = OpenDescriptors();
+  const int before = OpenDescriptors();
+  ASSERT_GE(before, 0) << "no /proc/self/fd here";
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < kDirectories; ++i) {
       SCOPED_TRACE(i);
@@ -41,9 +51,13 @@ TEST(DirCache, ManyDirectoriesKeepABoundedNumberOfDescriptorsOpen) {
       EXPECT_EQ(SearchNames("D:\\" + name + "\\*.GIF"), std::vector<std::string>{"FILE.GIF"});
     }
   }
-  EXPECT_LE(OpenDescriptors(), before + kMaxOpenDirectories);
+  // Every search has ended, so no look-ahead holds one: the tables hold
+  // as many as they may keep, and no more, beside the one instance of their
+  // watches where the file system has them.
+  EXPECT_EQ(OpenDescriptors(),
+            before + static_cast<int>(kMaxOpenDirectories) + (WatchInstanceOpen() ? 1 : 0));
   MapDrives("D=" + dir.path());
-  EXPECT_LE(OpenDescriptors(), before) << "a reset closes them all";
+  EXPECT_EQ(OpenDescriptors(), before) << "a reset closes them all";
 }
 
 }  // namespace
@@ -65,3 +79,78 @@ TEST(DirCache, AListingThatFailedIsMadeAgainAtTheNextLook) {
   ClearFaults();
   EXPECT_EQ(SearchNames("D:\\PICS\\*.GIF"), (std::vector<std::string>{"A.GIF", "B.GIF"}));
 }
+
+namespace {
+
+// Whether this process has an inotify watch on the directory at `path`, as
+// /proc/self/fdinfo shows it.
+bool Watched(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return false;
+  char inode[32];
+  std::snprintf(inode, sizeof inode, " ino:%llx ", static_cast<unsigned long long>(status.st_ino));
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fdinfo")) {
+    std::ifstream info(entry.path());
+    for (std::string line; std::getline(info, line);) {
+      if (line.rfind("inotify wd:", 0) == 0 && line.find(inode) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+// A directory that another process changes is watched from its first
+// change on, and what the watch tells keeps its table up to date: names
+// that came (a case twin among them, which a move must not meet), went or
+// were renamed, without the directory being read whole again.
+TEST(DirCache, ADirectoryAnotherProcessChangesIsKeptUpToDateByAWatch) {
+  TempDir dir;
+  dir.MakeDir("PICS");
+  dir.MakeDir("SVGA");
+  dir.WriteFile("PICS/A.GIF", "a");
+  dir.WriteFile("PICS/B.GIF", "b");
+  dir.WriteFile("SVGA/OLD.GIF", "old");
+  MapDrives("D=" + dir.path());
+  RenameFile("D:\\PICS\\A.GIF", "D:\\SVGA\\A.GIF");
+  dir.WriteFile("SVGA/X.GIF", "x");
+  const timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 10, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.At("SVGA").c_str(), later, 0), 0);
+  EXPECT_EQ(SearchNames("D:\\SVGA\\*.GIF"), (std::vector<std::string>{"A.GIF", "OLD.GIF", "X.GIF"}));
+  if (!Watched(dir.At("SVGA"))) {
+    ResetDosView();
+    GTEST_SKIP() << "no watch here: the file system of " << dir.path() << " is not one a watch sees whole";
+  }
+  dir.WriteFile("SVGA/b.gif", "twin");
+  ASSERT_EQ(std::remove(dir.At("SVGA/OLD.GIF").c_str()), 0);
+  ASSERT_EQ(std::rename(dir.At("SVGA/X.GIF").c_str(), dir.At("SVGA/Y.GIF").c_str()), 0);
+  EXPECT_EQ(ErrorOf([] { RenameFile("D:\\PICS\\B.GIF", "D:\\SVGA\\B.GIF"); }), kErrFileAlreadyExists);
+  EXPECT_EQ(SearchNames("D:\\SVGA\\*.GIF"), (std::vector<std::string>{"A.GIF", "B.GIF", "Y.GIF"}));
+  EXPECT_EQ(ReadThroughDos("D:\\SVGA\\B.GIF"), "twin");
+  EXPECT_EQ(dir.List("PICS"), std::vector<std::string>{"B.GIF"});
+  ResetDosView();
+  EXPECT_FALSE(Watched(dir.At("SVGA"))) << "a reset ends the watches";
+}
+
+// A followed directory whose watch told of nothing but the program's own
+// moves for a long while goes back to its modification time, and a change
+// by another process after that is seen all the same.
+TEST(DirCache, AfterALongQuietWatchAChangeByAnotherProcessIsStillSeen) {
+  TempDir dir;
+  dir.MakeDir("PICS");
+  dir.MakeDir("SVGA");
+  constexpr int kMoves = 400;
+  for (int i = 0; i < kMoves; ++i) dir.WriteFile("PICS/P" + std::to_string(i) + ".GIF", "p");
+  dir.WriteFile("PICS/LAST.GIF", "last");
+  MapDrives("D=" + dir.path());
+  for (int i = 0; i < kMoves; ++i) {
+    const std::string name = "P" + std::to_string(i) + ".GIF";
+    RenameFile("D:\\PICS\\" + name, "D:\\SVGA\\" + name);
+  }
+  dir.WriteFile("SVGA/last.gif", "twin");
+  const timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 10, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.At("SVGA").c_str(), later, 0), 0);
+  EXPECT_EQ(ErrorOf([] { RenameFile("D:\\PICS\\LAST.GIF", "D:\\SVGA\\LAST.GIF"); }), kErrFileAlreadyExists);
+  EXPECT_EQ(dir.List("PICS"), std::vector<std::string>{"LAST.GIF"});
+  ResetDosView();
+}
+
+}  // namespace

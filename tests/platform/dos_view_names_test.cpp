@@ -10,6 +10,7 @@
 
 #include "platform/file_services.h"
 #include "tests/support/dos_calls.h"
+#include "tests/support/file_times.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -18,13 +19,8 @@ namespace {
 // the past before the view reads the directory, so that a later change
 // shows however coarse the file system's clock, or sets it to a time of its
 // own after a change, so that the change shows for certain.
-void SetDirectoryTime(const TempDir& dir, const std::string& relative, time_t seconds) {
-  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, dir.At(relative).c_str(), times, 0), 0);
-}
-
 void AgeDirectory(const TempDir& dir, const std::string& relative) {
-  SetDirectoryTime(dir, relative, 1000000000);
+  SetModified(dir.At(relative), 1000000000);
 }
 
 TEST(HostNamesInDos, ASearchShowsShortNamesUpperCasedAndAliasesForTheRest) {
@@ -120,7 +116,7 @@ TEST(HostNamesInDos, AliasesStayPutWhenFilesMoveOutAndOthersArrive) {
   RenameFile("D:\\PICS\\A-LONG~1.GIF", "D:\\OUT\\A-LONG~1.GIF");
   // Another process adds a file whose host name sorts before the others.
   dir.WriteFile("PICS/a-long-name-0.gif", "zero");
-  SetDirectoryTime(dir, "PICS", 1500000000);
+  SetModified(dir.At("PICS"), 1500000000);
   EXPECT_EQ(SearchNames("D:\\PICS\\*.GIF"), (std::vector<std::string>{"A-LONG~2.GIF", "A-LONG~3.GIF"}))
       << "~1 was handed out and stays reserved";
   EXPECT_EQ(ReadThroughDos("D:\\PICS\\A-LONG~2.GIF"), "two");

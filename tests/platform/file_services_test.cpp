@@ -17,7 +17,9 @@
 #include "platform/base/fault_seam.h"
 #include "platform/dosfs/dos_files.h"
 #include "platform/host/host_fs.h"
+#include "tests/support/descriptors.h"
 #include "tests/support/dos_calls.h"
+#include "tests/support/file_times.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -27,11 +29,6 @@ constexpr time_t kLongAgo = 946684800;  // 1 January 2000
 void SetOld(const std::string& path) {
   const timespec times[2] = {{kLongAgo, 0}, {kLongAgo, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-time_t ModifiedAt(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
 }
 
 struct FileServices : ::testing::Test {
@@ -66,8 +63,8 @@ TEST_F(FileServices, ReadAndWriteAtAPositionThenCloseWithTheStamp) {
   CloseFile(2);
   EXPECT_EQ(FreeFileNumber(), 1);
   EXPECT_EQ(dir.ReadFile("A.GIF"), "JELLO WORLD!");
-  EXPECT_GE(ModifiedAt(dir.At("A.GIF")), before - 1) << "written: stamped now";
-  EXPECT_EQ(ModifiedAt(dir.At("B.GIF")), kLongAgo) << "only read: stamp kept";
+  EXPECT_GE(ModifiedSeconds(dir.At("A.GIF")), before - 1) << "written: stamped now";
+  EXPECT_EQ(ModifiedSeconds(dir.At("B.GIF")), kLongAgo) << "only read: stamp kept";
 }
 
 TEST_F(FileServices, AWriteOfNothingStampsTheFileToo) {
@@ -80,7 +77,7 @@ TEST_F(FileServices, AWriteOfNothingStampsTheFileToo) {
   const time_t before = time(nullptr);
   CloseFile(1);
   EXPECT_EQ(dir.ReadFile("EMPTY.GIF"), "");
-  EXPECT_GE(ModifiedAt(dir.At("EMPTY.GIF")), before - 1);
+  EXPECT_GE(ModifiedSeconds(dir.At("EMPTY.GIF")), before - 1);
 }
 
 // A write that went in only in part is a failed write: the file keeps its
@@ -94,7 +91,7 @@ TEST_F(FileServices, AWriteThatWentInOnlyInPartLeavesTheStampAsItWas) {
     PlantFault(FaultPoint::Write, 0);  // a short write: half of the bytes
     EXPECT_EQ(ErrorOf([&] { WriteAt(1, 1, "wxyz", count); }), kErrDiskFull);
     CloseFile(1);
-    EXPECT_EQ(ModifiedAt(dir.At("A.GIF")), kLongAgo);
+    EXPECT_EQ(ModifiedSeconds(dir.At("A.GIF")), kLongAgo);
     EXPECT_EQ(dir.ReadFile("A.GIF"), "wxyz");
   }
 }
@@ -110,7 +107,7 @@ TEST_F(FileServices, AFileWithoutWritePermissionIsReadOnlyForEveryone) {
   EXPECT_EQ(ErrorOf([&] { WriteAt(1, 1, buffer, 6); }), kErrPathFileAccess) << "even as root";
   CloseFile(1);
   EXPECT_EQ(dir.ReadFile("RO.GIF"), "GIF89a read only");
-  EXPECT_EQ(ModifiedAt(dir.At("RO.GIF")), kLongAgo);
+  EXPECT_EQ(ModifiedSeconds(dir.At("RO.GIF")), kLongAgo);
 
   // No permission at all: root may still read it; anyone else is refused
   // every access.
@@ -121,14 +118,6 @@ TEST_F(FileServices, AFileWithoutWritePermissionIsReadOnlyForEveryone) {
   } else {
     EXPECT_EQ(ErrorOf([] { OpenFile("D:\\NONE.GIF", 1); }), kErrPathFileAccess);
   }
-}
-
-int OpenDescriptors() {
-  int count = 0;
-  for (int fd = 0; fd < 1024; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1) ++count;
-  }
-  return count;
 }
 
 // A scan opens each file it finds, trusting what the search saw of it a
@@ -143,8 +132,12 @@ TEST_F(FileServices, FilesOpenedAsTheyAreFoundBehaveAsFilesOpenedAlone) {
   ASSERT_EQ(symlink("outside.gif", dir.At("E.GIF").c_str()), 0);
   SetOld(dir.At("C.GIF"));
   TransferArea area;
-  ASSERT_EQ(FindFirstIn(area, "D:\\A.GIF"), 0);  // the directory is open from here on
+  // The directory is open from here on; the search has ended, and its
+  // look-ahead with it, before the count.
+  ASSERT_EQ(FindFirstIn(area, "D:\\A.GIF"), 0);
+  ASSERT_NE(FindNextIn(area), 0);
   const int before = OpenDescriptors();
+  ASSERT_GE(before, 0) << "no /proc/self/fd here";
   std::vector<std::string> opened;
   for (std::int16_t ax = FindFirstIn(area, "D:\\?.GIF"); ax == 0; ax = FindNextIn(area)) {
     const std::string name = RecordName(area);
@@ -163,7 +156,7 @@ TEST_F(FileServices, FilesOpenedAsTheyAreFoundBehaveAsFilesOpenedAlone) {
   EXPECT_EQ(opened, (std::vector<std::string>{"A.GIF=GIF89a A.GIF", "B.GIF=GIF89a B.GIF",
                                               "C.GIF=GIF89a read only", "D.GIF=GIF89a D.GIF",
                                               "E.GIF=GIF87a through a link", "G.GIF=GIF89a G.GIF"}));
-  EXPECT_EQ(ModifiedAt(dir.At("C.GIF")), kLongAgo);
+  EXPECT_EQ(ModifiedSeconds(dir.At("C.GIF")), kLongAgo);
   EXPECT_EQ(dir.ReadFile("outside.gif"), "GIF87a through a link");
   EXPECT_EQ(OpenDescriptors(), before);
 }
@@ -174,10 +167,13 @@ TEST_F(FileServices, AClosedFileHoldsNoDescriptor) {
   dir.WriteFile("A.GIF", "a");
   ReadThroughDos("D:\\A.GIF");  // the directory is open from here on
   const int before = OpenDescriptors();
+  ASSERT_GE(before, 0) << "no /proc/self/fd here";
   TransferArea area;
   for (int i = 0; i < 40; ++i) {
     SCOPED_TRACE(i);
+    // Found, and the search ended (its look-ahead with it), then opened.
     ASSERT_EQ(FindFirstIn(area, "D:\\?.GIF"), 0);
+    ASSERT_NE(FindNextIn(area), 0);
     OpenFile("D:\\A.GIF", 1);
     EXPECT_EQ(OpenDescriptors(), before + 1);
     if (i % 2 == 1) WriteAt(1, 1, "a", 1);
@@ -218,7 +214,7 @@ TEST_F(FileServices, WhatTookAFoundFilesPlaceIsNeverWritten) {
         EXPECT_EQ(readError, 0);
         EXPECT_EQ(writeError, kErrPathFileAccess) << "read-only as DOS sees it, even for root";
         EXPECT_EQ(dir.ReadFile("A.GIF"), "GIF89a");
-        EXPECT_EQ(ModifiedAt(dir.At("A.GIF")), kLongAgo);
+        EXPECT_EQ(ModifiedSeconds(dir.At("A.GIF")), kLongAgo);
         ASSERT_EQ(unlink(dir.At("A.GIF").c_str()), 0);
         break;
       case Swap::Fifo:
@@ -398,6 +394,7 @@ TEST_F(FileServices, AFailedCloseFreesItsNumber) {
 
   CloseAllFiles();
   const int before = OpenDescriptors();
+  ASSERT_GE(before, 0) << "no /proc/self/fd here";
   int most = 0;
   PlantFault(FaultPoint::Close, 31, 0, /*times=*/-1);
   for (int i = 0; i < 2 * kLastFileNumber; ++i) {
@@ -408,7 +405,7 @@ TEST_F(FileServices, AFailedCloseFreesItsNumber) {
     EXPECT_EQ(ErrorOf([&] { CloseFile(number); }), kErrDeviceIo);
     most = std::max(most, OpenDescriptors() - before);
   }
-  EXPECT_LE(most, 32) << "the descriptors go with the numbers (a few may wait for a batched close)";
+  EXPECT_EQ(most, 0) << "a failed close still lets go of its descriptor";
 }
 
 TEST_F(FileServices, RelativePathsStartAtTheWorkingDirectoryOnC) {

@@ -1,5 +1,6 @@
 // The POSIX wrappers under the DOS view, on real files.
 #include "platform/host/host_fs.h"
+#include "platform/host/safe_move.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

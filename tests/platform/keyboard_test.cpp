@@ -7,9 +7,11 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -304,16 +306,36 @@ bool SameOpenFileState(const OpenFileState& one, const OpenFileState& other) {
 // Where the keyboard code runs: as the session leader that owns the
 // terminal (a program started directly by a terminal emulator), or as a job
 // that a shell-like session leader started, in the foreground or in the
-// background.
-enum class Job { SessionLeader, ShellForeground, ShellBackground };
+// background, or after setsid in a session of its own (the pty is then the
+// controlling terminal of the leader's session, not of its own); or in the
+// foreground of a leader that, as a shell does, takes the terminal back
+// when the job stops and then answers "stopped".
+enum class Job { SessionLeader, ShellForeground, ShellBackground, OwnSession, ShellTakingTheTerminalBack };
 
-// The end of a job, passed on by the shell-like leader as its own.
-int EndLikeJob(pid_t job) {
-  const ChildEnd end = WaitChild(job);
+// The end of a job, passed on by the shell-like leader as its own; the
+// status when the leader has it already.
+int EndLikeJob(pid_t job, int status = -1) {
+  const ChildEnd end = status == -1 ? WaitChild(job) : ChildEndOf(status);
   if (end.exited) return end.code;
   signal(end.signal, SIG_DFL);
   raise(end.signal);
   return 97;
+}
+
+// The shell-like leader's wait for a job that it takes the terminal back
+// from when the job stops.
+int EndLikeJobTakingTheTerminalBack(pid_t job, int results) {
+  signal(SIGTTOU, SIG_IGN);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      return 95;
+    }
+    if (!WIFSTOPPED(status)) return EndLikeJob(job, status);
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    SendMessage(results, "stopped");
+  }
 }
 
 // Where the child's standard output goes: the test's own, or the pty too.
@@ -323,8 +345,8 @@ enum class ChildOutput { Elsewhere, Terminal };
 // runs KeyboardStart, then on "p" polls and answers what came, on "P" polls
 // kIdlePolls times and answers how many polls gave a key, on "w" waits for a
 // key, on "l" prints the lines "one" and "two" one right after the other, on
-// "L" prints "one", pauses well over a frame (1/60 s) and prints "two", on
-// "q" restores the terminal and ends.
+// "L" prints "one", pauses over a frame (1/60 s), prints "two" and answers
+// whether the console still holds it, on "q" restores the terminal and ends.
 constexpr int kIdlePolls = 3000;
 
 struct KeyboardChild {
@@ -351,14 +373,21 @@ struct KeyboardChild {
       if (job != Job::SessionLeader) {
         const pid_t member = fork();
         if (member != 0) {
-          setpgid(member, member);
-          if (job == Job::ShellForeground) tcsetpgrp(STDIN_FILENO, member);
+          if (job != Job::OwnSession) setpgid(member, member);
+          const bool foreground = job == Job::ShellForeground || job == Job::ShellTakingTheTerminalBack;
+          if (foreground) tcsetpgrp(STDIN_FILENO, member);
           close(commandPipe[0]);
+          if (job == Job::ShellTakingTheTerminalBack)
+            return EndLikeJobTakingTheTerminalBack(member, resultPipe[1]);
           close(resultPipe[1]);
           return EndLikeJob(member);
         }
-        setpgid(0, 0);
-        if (job == Job::ShellForeground) {
+        if (job == Job::OwnSession) {
+          setsid();
+        } else {
+          setpgid(0, 0);
+        }
+        if (job == Job::ShellForeground || job == Job::ShellTakingTheTerminalBack) {
           for (int attempt = 0; tcgetpgrp(STDIN_FILENO) != getpgrp(); ++attempt) {
             if (attempt == 5000) return 96;
             sched_yield();
@@ -385,11 +414,16 @@ struct KeyboardChild {
         if (command == 'l' || command == 'L') {
           ConsolePrintLine("one");
           if (command == 'L') {
-            timespec pause{0, 60000000L};
+            // Only time shows that a frame has passed since the last write:
+            // a frame, and more than a tick of the coarse clock the console
+            // reads.
+            timespec pause{0, 30000000L};
             nanosleep(&pause, nullptr);
           }
           ConsolePrintLine("two");
-          SendMessage(resultPipe[1], "printed");
+          if (command == 'l') SendMessage(resultPipe[1], "printed");
+          if (command == 'L')
+            SendMessage(resultPipe[1], ConsoleHoldsOutput() ? "printed, held" : "printed, written");
         }
         if (command == 'w') {
           SendMessage(resultPipe[1], "waiting");
@@ -475,8 +509,9 @@ TEST(KeyboardTerminal, PollsOneKeyPerCallWithoutWaiting) {
   const termios running = child.Mode();
   EXPECT_EQ(running.c_lflag & (ICANON | ECHO), 0u);
   EXPECT_NE(running.c_lflag & ISIG, 0u);
-  EXPECT_EQ(running.c_cc[VMIN], 0);
-  EXPECT_EQ(running.c_cc[VTIME], 0);
+  // A pager beside the program that reads the same terminal keeps its own.
+  EXPECT_EQ(running.c_cc[VMIN], child.before.c_cc[VMIN]);
+  EXPECT_EQ(running.c_cc[VTIME], child.before.c_cc[VTIME]);
 
   const std::vector<TypedCase> cases = {
       {"no key waiting", "", {""}},
@@ -568,20 +603,61 @@ TEST(KeyboardTerminal, RestoresTheTerminalWhenASignalEndsTheProgram) {
   }
 }
 
-TEST(KeyboardTerminal, LeavesTheTerminalAloneInTheBackground) {
+TEST(KeyboardTerminal, NeverWaitsWhenAProgramBesideItSetsVminOne) {
   KeyboardChild child;
-  ASSERT_NO_FATAL_FAILURE(child.Start(Job::ShellBackground));
-  EXPECT_TRUE(SameMode(child.Mode(), child.before));
-  // A whole line, since the terminal stays canonical.
-  ASSERT_NO_FATAL_FAILURE(child.Type("k\n"));
-  // No key, and no read that would stop the job (SIGTTIN): the line stays
-  // for the job that owns the terminal.
+  ASSERT_NO_FATAL_FAILURE(child.Start());
+  // A pager in the same job reads keys from the terminal in a mode of its
+  // own: a read with no byte waiting would wait for the next key.
+  termios pager = child.Mode();
+  cfmakeraw(&pager);
+  pager.c_cc[VMIN] = 1;
+  pager.c_cc[VTIME] = 0;
+  ASSERT_EQ(tcsetattr(child.pty.slave, TCSANOW, &pager), 0);
+  const termios pagerMode = child.Mode();
+  EXPECT_EQ(child.Command('P'), "0");
+  ASSERT_NO_FATAL_FAILURE(child.Type("\x1b"));
+  EXPECT_EQ(child.Command('p'), kEscape);
   EXPECT_EQ(child.Command('p'), "");
-  EXPECT_TRUE(WaitForQueuedInput(child.pty.slave, 2));
   ChildEnd end;
   ASSERT_NO_FATAL_FAILURE(child.Quit(end));
-  EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0);
+  // The pager's mode is the pager's to put back.
+  EXPECT_TRUE(SameMode(child.Mode(), pagerMode));
+}
+
+struct NotOwnedCase {
+  const char* name;
+  Job job;
+};
+
+TEST(KeyboardTerminal, LeavesATerminalItDoesNotOwnAlone) {
+  const NotOwnedCase cases[] = {
+      {"in the background", Job::ShellBackground},
+      {"after setsid", Job::OwnSession},
+  };
+  for (const NotOwnedCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    KeyboardChild child;
+    ASSERT_NO_FATAL_FAILURE(child.Start(row.job));
+    EXPECT_TRUE(SameMode(child.Mode(), child.before));
+    EXPECT_TRUE(SameOpenFileState(OpenFileStateOf(child.pty.slave), child.fileBefore));
+    // A whole line, since the terminal stays canonical.
+    ASSERT_NO_FATAL_FAILURE(child.Type("\x1bk\n"));
+    // No key, and no read that would stop the job (SIGTTIN) or take the line
+    // from the shell that reads it; the fatal report's wait does not wait
+    // for a key it cannot have.
+    EXPECT_EQ(child.Command('p'), "");
+    EXPECT_EQ(child.Command('w'), "waiting");
+    EXPECT_EQ(child.Receive(), "pressed");
+    EXPECT_TRUE(WaitForQueuedInput(child.pty.slave, 3));
+    ChildEnd end;
+    ASSERT_NO_FATAL_FAILURE(child.Quit(end));
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_TRUE(SameMode(child.Mode(), child.before));
+    EXPECT_TRUE(SameOpenFileState(OpenFileStateOf(child.pty.slave), child.fileBefore));
+    EXPECT_EQ(TakeQueuedInput(child.pty.slave), "\x1bk\n");
+  }
 }
 
 // True once /proc shows the process stopped (state T).
@@ -622,6 +698,29 @@ TEST(KeyboardTerminal, GivesTheTerminalBackWhileTheJobIsStopped) {
   ASSERT_NO_FATAL_FAILURE(child.Quit(end));
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0);
+  EXPECT_TRUE(SameMode(child.Mode(), child.before));
+}
+
+TEST(KeyboardTerminal, GivesTheTerminalBackWhenContinuedInTheBackgroundAfterSigstop) {
+  KeyboardChild child;
+  ASSERT_NO_FATAL_FAILURE(child.Start(Job::ShellTakingTheTerminalBack));
+  EXPECT_EQ(child.Command('p'), "");
+  ASSERT_NE(OpenFileStateOf(child.pty.slave).async, 0);
+  ASSERT_FALSE(SameMode(child.Mode(), child.before));
+  // SIGSTOP cannot be caught: nothing is put back while the job is stopped.
+  ASSERT_EQ(kill(child.keyboard, SIGSTOP), 0);
+  EXPECT_EQ(child.Receive(), "stopped");
+  ASSERT_EQ(kill(child.keyboard, SIGCONT), 0);
+  // The answer comes after the handler of SIGCONT has run, in the
+  // background: no key, and no read that would stop the job (SIGTTIN).
+  EXPECT_EQ(child.Command('p'), "");
+  EXPECT_TRUE(SameOpenFileState(OpenFileStateOf(child.pty.slave), child.fileBefore));
+  EXPECT_TRUE(SameMode(child.Mode(), child.before));
+  ChildEnd end;
+  ASSERT_NO_FATAL_FAILURE(child.Quit(end));
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_TRUE(SameOpenFileState(OpenFileStateOf(child.pty.slave), child.fileBefore));
   EXPECT_TRUE(SameMode(child.Mode(), child.before));
 }
 
@@ -758,7 +857,9 @@ TEST(KeyboardTerminal, HeldOutputShowsByItsFrameBeforeAWaitWhileStoppedAndOnSign
        quit},
       {"a stop", 'l',
        [](KeyboardChild& child) {
-         ASSERT_EQ(write(child.pty.master, "\x1a", 1), 1);
+         // Sent, not typed: a typed Ctrl-Z also throws away the output that
+         // the master has not read yet.
+         ASSERT_EQ(kill(child.keyboard, SIGTSTP), 0);
          ASSERT_TRUE(WaitUntilStoppedState(child.keyboard));
        },
        [&](KeyboardChild& child) {
@@ -772,17 +873,16 @@ TEST(KeyboardTerminal, HeldOutputShowsByItsFrameBeforeAWaitWhileStoppedAndOnSign
     SCOPED_TRACE(row.name);
     KeyboardChild child;
     ASSERT_NO_FATAL_FAILURE(child.Start(Job::ShellForeground, ChildOutput::Terminal));
-    EXPECT_EQ(child.Command(row.print), "printed");
+    // A line ended a frame after the last write goes out with its line end;
+    // one ended sooner may wait for the frame's end, or may not, when the
+    // child was held up between the two lines for a frame.
+    EXPECT_EQ(child.Command(row.print), row.print == 'L' ? "printed, written" : "printed");
     row.then(child);
+    // The terminal's output processing turns each LF into CR LF.
+    const std::string both = "one\r\r\ntwo\r\r\n";
     std::string shown;
-    EXPECT_TRUE(ReadUntilShown(child.pty.master, "two", shown))
-        << "shown: " << ::testing::PrintToString(shown);
-    // Both lines, in order; a frame may have passed between the two, so the
-    // first may have gone out on its own.
-    const std::size_t one = shown.find("one\r");
-    EXPECT_NE(one, std::string::npos) << ::testing::PrintToString(shown);
-    EXPECT_NE(shown.find("two\r", one == std::string::npos ? 0 : one), std::string::npos)
-        << ::testing::PrintToString(shown);
+    EXPECT_TRUE(ReadUntilShown(child.pty.master, both, shown));
+    EXPECT_EQ(shown, both);
     row.after(child);
     child.Finish();
   }

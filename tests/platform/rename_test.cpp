@@ -9,14 +9,10 @@
 
 #include "platform/file_services.h"
 #include "tests/support/dos_calls.h"
+#include "tests/support/file_times.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-void SetDirectoryTime(const TempDir& dir, const std::string& relative, time_t seconds) {
-  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, dir.At(relative).c_str(), times, 0), 0);
-}
 
 struct Rename : ::testing::Test {
   void SetUp() override {
@@ -168,15 +164,16 @@ TEST_F(Rename, AMovedFileKeepsItsHostNameWhenTheTargetIsItsDosName) {
   dir.WriteFile("PICS/x.gif", "x");
   RenameFile("D:\\PICS\\CAR.GIF", "D:\\SVGA\\CAR.GIF");
   RenameFile("D:\\PICS\\HOLIDA~1.GIF", "D:\\SVGA\\HOLIDA~1.GIF");
-  RenameFile("D:\\PICS\\OTHER.GIF", "D:\\SVGA\\newname.gif");    // a new name: as given, upper case
-  RenameFile("D:\\PICS\\X.GIF", "D:\\SVGA\\longfilename.gifx");  // cut to 8.3
+  RenameFile("D:\\PICS\\OTHER.GIF", "D:\\SVGA\\newname.gif");  // a new name: as given, upper case
+  // Longer than 8.3: every character kept, upper case, under an alias.
+  RenameFile("D:\\PICS\\X.GIF", "D:\\SVGA\\longfilename.gifx");
   EXPECT_EQ(dir.List("PICS"), std::vector<std::string>{});
   EXPECT_EQ(dir.List("SVGA"),
-            (std::vector<std::string>{"LONGFILE.GIF", "NEWNAME.GIF", "car.gif", "holiday-photo.gif"}));
+            (std::vector<std::string>{"LONGFILENAME.GIFX", "NEWNAME.GIF", "car.gif", "holiday-photo.gif"}));
   EXPECT_EQ(SearchNames("D:\\SVGA\\*.GIF"),
-            (std::vector<std::string>{"CAR.GIF", "HOLIDA~1.GIF", "LONGFILE.GIF", "NEWNAME.GIF"}));
+            (std::vector<std::string>{"CAR.GIF", "HOLIDA~1.GIF", "LONGFI~1.GIF", "NEWNAME.GIF"}));
   EXPECT_EQ(ReadThroughDos("D:\\SVGA\\HOLIDA~1.GIF"), "holiday");
-  EXPECT_EQ(ReadThroughDos("D:\\SVGA\\LONGFILE.GIF"), "x");
+  EXPECT_EQ(ReadThroughDos("D:\\SVGA\\LONGFI~1.GIF"), "x");
   EXPECT_EQ(SearchNames("D:\\PICS\\*.*"), std::vector<std::string>{});
 }
 
@@ -206,12 +203,12 @@ TEST_F(Rename, ANewNameThatIsNoShortNameShowsUnderAnAlias) {
 
 TEST_F(Rename, AFileThatAppearedUnseenUnderTheTargetNameIsNotReplaced) {
   dir.WriteFile("PICS/CAR.GIF", "mover");
-  SetDirectoryTime(dir, "SVGA", 1000000000);
+  SetModified(dir.At("SVGA"), 1000000000);
   EXPECT_EQ(SearchNames("D:\\SVGA\\*.*"), std::vector<std::string>{});  // the table of SVGA is read
   // Another process puts a file there, and the directory's time does not
   // show it: only the host's refusal stands between the move and the file.
   dir.WriteFile("SVGA/CAR.GIF", "intruder");
-  SetDirectoryTime(dir, "SVGA", 1000000000);
+  SetModified(dir.At("SVGA"), 1000000000);
   EXPECT_EQ(ErrorOf([] { RenameFile("D:\\PICS\\CAR.GIF", "D:\\SVGA\\CAR.GIF"); }), kErrFileAlreadyExists);
   EXPECT_EQ(dir.ReadFile("PICS/CAR.GIF"), "mover");
   EXPECT_EQ(dir.ReadFile("SVGA/CAR.GIF"), "intruder");

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/file_services.h"
+#include "platform/int21/dos_view.h"
 #include "tests/support/dos_calls.h"
+#include "tests/support/fuse_passthrough.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -104,6 +106,37 @@ TEST_F(SwappedNames, ANameSwappedForADirectoryStaysWhereItWas) {
   EXPECT_EQ(ErrorOf([] { RenameFile("D:\\PICS\\A.GIF", "D:\\SVGA\\A.GIF"); }), kErrFileAlreadyExists);
   EXPECT_EQ(dir.ReadFile("PICS/A.GIF/INSIDE.TXT"), "contents");
   EXPECT_EQ(dir.List("SVGA"), std::vector<std::string>{});
+}
+
+// The same swap where the file system refuses rename flags and the move is
+// a hard link first (a FUSE pass-through): a directory has no hard links,
+// and its refusal is the answer it gets on a file system with the flags,
+// not that of a file system without hard links (5).
+TEST(SwappedNamesWithoutRenameFlags, ANameSwappedForADirectoryGetsTheSameAnswer) {
+  std::string why;
+  if (!CanMountPassThrough(why)) GTEST_SKIP() << why;
+  TempDir root;
+  root.MakeDir("backing");
+  root.MakeDir("mnt");
+  root.MakeDir("backing/PICS");
+  root.MakeDir("backing/SVGA");
+  root.WriteFile("backing/PICS/A.GIF", "GIF89a");
+  const ScopedPassThrough fuse(root.At("backing"), root.At("mnt"), PassThroughLinks::Kept);
+  ASSERT_TRUE(fuse.mounted()) << fuse.error();
+  MapDrives("D=" + root.At("mnt"));
+  TransferArea area;
+  ASSERT_EQ(FindFirstIn(area, "D:\\PICS\\A.GIF"), 0);
+  // Through the mount, so that the kernel's view of the name is fresh.
+  ASSERT_EQ(unlink(root.At("mnt/PICS/A.GIF").c_str()), 0);
+  root.MakeDir("mnt/PICS/A.GIF");
+  root.WriteFile("mnt/PICS/A.GIF/INSIDE.TXT", "contents");
+
+  EXPECT_EQ(ErrorOf([] { RenameFile("D:\\PICS\\A.GIF", "D:\\SVGA\\A.GIF"); }), kErrFileAlreadyExists);
+  EXPECT_EQ(root.ReadFile("backing/PICS/A.GIF/INSIDE.TXT"), "contents");
+  EXPECT_EQ(root.List("backing/SVGA"), std::vector<std::string>{});
+  // The view's directories are let go, so that the mount can go at once.
+  CloseAllFiles();
+  ResetDosView();
 }
 
 }  // namespace

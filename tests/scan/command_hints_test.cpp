@@ -29,8 +29,9 @@ TEST(CommandHints, EachWordTheProgramDoesNotReadIsNamedAndEveryOtherIsNot) {
       // Quoted as typed; the renamed name as the program makes it.
       {{"*.GIF", "/e:ega"},
        "pruvo: the destination '/e:ega' does not end in a backslash, so its text is put in front of each "
-       "name and files are renamed ('/e:ega' makes CAR.GIF into EGACAR.GIF): to move them into a "
-       "directory, end it with one: '/e:ega\\'\n"},
+       "name and files are renamed ('/e:ega' makes CAR.GIF into EGACAR.GIF, and a name that would no "
+       "longer fit 8.3 keeps all of it: PARROT.GIF into EGAPARROT.GIF, shown under an alias): to move them "
+       "into a directory, end it with one: '/e:ega\\'\n"},
       // A drive's current directory is a directory: nothing is renamed.
       {{"*.GIF", "/S:D:", "/M:C:\\MCGA\\"}, ""},
       // A DOS path written with forward slashes only has them turned.

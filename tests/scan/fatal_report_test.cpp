@@ -1,7 +1,6 @@
 // The fatal report on a terminal: it waits for one key before the end.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "platform/console/keyboard.h"
 #include "scan/error_trap.h"
 #include "scan/program_run.h"
+#include "tests/support/pty.h"
 
 namespace {
 
@@ -35,9 +35,8 @@ bool ReadUntil(int master, std::string& output, const std::string& text, int mil
 }
 
 TEST(FatalReport, OnTheConsoleItWaitsForAKeyAndEndsWithZero) {
-  winsize size{25, 80, 0, 0};
   int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  const pid_t child = ForkOnNewPty(master);
   ASSERT_GE(child, 0);
   if (child == 0) {
     ConsoleStart();

@@ -5,11 +5,19 @@ std::string BannerText() { return std::string(35, ' ') + "PRUVO v1B\r\n"; }
 BinaryRun RunOnDrive(const TempDir& drive, const std::vector<std::string>& arguments,
                      const std::string& input,
                      const std::vector<std::pair<std::string, std::string>>& environment) {
+  return RunOnDrive(drive.path(), arguments, input, environment);
+}
+
+BinaryRun RunOnDrive(const std::string& driveRoot, const std::vector<std::string>& arguments,
+                     const std::string& input,
+                     const std::vector<std::pair<std::string, std::string>>& environment,
+                     int timeoutSeconds) {
   BinaryOptions options;
   options.arguments = arguments;
   options.input = input;
   options.environment = environment;
-  options.environment.emplace_back("PRUVO_DRIVES", "D=" + drive.path());
+  options.environment.emplace_back("PRUVO_DRIVES", "D=" + driveRoot);
+  options.timeoutSeconds = timeoutSeconds;
   return RunPruvoBinary(options);
 }
 

@@ -18,5 +18,12 @@ BinaryRun RunOnDrive(const TempDir& drive, const std::vector<std::string>& argum
                      const std::string& input = std::string(1000, 'n'),
                      const std::vector<std::pair<std::string, std::string>>& environment = {});
 
+// The same with drive D: mapped to the host directory `driveRoot`, and a
+// time limit of `timeoutSeconds` for the run.
+BinaryRun RunOnDrive(const std::string& driveRoot, const std::vector<std::string>& arguments,
+                     const std::string& input = std::string(1000, 'n'),
+                     const std::vector<std::pair<std::string, std::string>>& environment = {},
+                     int timeoutSeconds = BinaryOptions{}.timeoutSeconds);
+
 // The report line of one file: the name in 13 columns, then `rest`, CR LF.
 std::string ReportLineText(const std::string& name, const std::string& rest);

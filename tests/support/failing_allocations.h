@@ -4,7 +4,9 @@
 // std::bad_alloc. Nothing fails until a test asks.
 #pragma once
 
+#include <sys/mman.h>
 #include <unistd.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -20,20 +22,24 @@ void FailAllocationsOfAtLeast(std::size_t bytes);
 void StopFailingAllocations();
 
 // What `run` writes to standard error (file descriptor 2), which is kept
-// from the test's own log.
+// from the test's own log. It is caught in memory (memfd), so that it takes
+// no file in a temporary folder and no allocation of the C library.
 template <typename Run>
 std::string StandardErrorOf(Run run) {
   std::fflush(stderr);
-  std::FILE* capture = std::tmpfile();
+  const int capture = memfd_create("standard error", MFD_CLOEXEC);
+  if (capture < 0) return "(standard error could not be caught: no memfd)";
   const int saved = dup(STDERR_FILENO);
-  dup2(fileno(capture), STDERR_FILENO);
+  dup2(capture, STDERR_FILENO);
   run();
   std::fflush(stderr);
   dup2(saved, STDERR_FILENO);
   close(saved);
   std::string text;
-  std::rewind(capture);
-  for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture)) text.push_back(static_cast<char>(c));
-  std::fclose(capture);
+  char chunk[4096];
+  lseek(capture, 0, SEEK_SET);
+  for (ssize_t got; (got = read(capture, chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<std::size_t>(got));
+  close(capture);
   return text;
 }

@@ -1,5 +1,7 @@
 #include "tests/support/fuse_passthrough.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -8,7 +10,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
+
+#include "tests/support/child_end.h"
 
 namespace {
 
@@ -69,20 +72,35 @@ ScopedPassThrough::ScopedPassThrough(const std::string& source, const std::strin
     error_ = "fork failed";
     return;
   }
+  // Woken by a change of the mount table (POLLPRI on mountinfo) or by the
+  // end of the server, whichever comes first.
+  const int mounts = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+  const int serverEnd = ChildEndDescriptor(server_);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
+  for (;;) {
     if (DeviceOf(mountpoint) != before) {
       mounted_ = true;
-      return;
+      break;
     }
     if (waitpid(server_, nullptr, WNOHANG) == server_) {
       server_ = -1;
       error_ = "the pass-through server ended without mounting";
-      return;
+      break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
+    if (left <= 0) {
+      error_ = "the pass-through did not mount within 20 seconds";
+      break;
+    }
+    pollfd events[2] = {{mounts, POLLPRI, 0}, {serverEnd, POLLIN, 0}};
+    // Without either descriptor, look again every 10 ms.
+    const bool canWait = mounts >= 0 && serverEnd >= 0;
+    poll(events, 2, canWait ? static_cast<int>(left) : 10);
   }
-  error_ = "the pass-through did not mount within 20 seconds";
+  if (mounts >= 0) close(mounts);
+  if (serverEnd >= 0) close(serverEnd);
 }
 
 ScopedPassThrough::~ScopedPassThrough() {
@@ -92,14 +110,7 @@ ScopedPassThrough::~ScopedPassThrough() {
     if (std::system(unmount.c_str()) != 0) umount2(mountpoint_.c_str(), MNT_DETACH);
   }
   if (server_ > 0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (waitpid(server_, nullptr, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(server_, SIGKILL);
-        waitpid(server_, nullptr, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (!WaitForChildEnd(server_, 5000)) kill(server_, SIGKILL);
+    waitpid(server_, nullptr, 0);
   }
 }

@@ -65,3 +65,12 @@ std::vector<std::string> ReportedNames(const std::string& output) {
   }
   return names;
 }
+
+std::vector<std::string> ShownLines(const std::string& output) {
+  std::vector<std::string> lines = OutputLines(output);
+  if (!lines.empty()) lines.erase(lines.begin());
+  for (std::string& line : lines) {
+    if (const int number = ErrorLineNumber(line)) line = "error " + std::to_string(number);
+  }
+  return lines;
+}

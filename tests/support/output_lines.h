@@ -23,3 +23,7 @@ int MoveLineCount(const std::string& output);
 // that are neither the banner, nor error lines, nor move lines: one per
 // file the scan reported.
 std::vector<std::string> ReportedNames(const std::string& output);
+
+// The lines after the banner, each dated error line shown as "error N" (its
+// date and time come from the clock).
+std::vector<std::string> ShownLines(const std::string& output);

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "tests/support/child_end.h"
+
 namespace {
 
 constexpr int kReplyLimitMs = 5000;
@@ -82,17 +84,21 @@ pid_t ForkChildOnPty(const Pty& pty, ChildStream stream, const std::function<int
   });
 }
 
+pid_t ForkOnNewPty(int& master) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  return forkpty(&master, nullptr, nullptr, &size);
+}
+
 ChildEnd WaitChild(pid_t pid) {
+  if (!WaitForChildEnd(pid, kChildLimitMs)) kill(pid, SIGKILL);
   int status = 0;
-  for (int attempt = 0;; ++attempt) {
-    const pid_t ended = waitpid(pid, &status, WNOHANG);
-    if (ended == pid) break;
-    if (ended < 0 && errno != EINTR) return ChildEnd{};
-    if (attempt == kChildLimitMs) kill(pid, SIGKILL);
-    timespec pause{0, 1000000L};
-    nanosleep(&pause, nullptr);
-  }
-  return ChildEndOf(status);
+  pid_t ended = 0;
+  do {
+    ended = waitpid(pid, &status, 0);
+  } while (ended < 0 && errno == EINTR);
+  return ended == pid ? ChildEndOf(status) : ChildEnd{};
 }
 
 ChildEnd ChildEndOf(int status) {

@@ -33,6 +33,12 @@ pid_t ForkChild(const std::function<int()>& body);
 
 enum class ChildStream { Input, Output };
 
+// Forks as fork(2) does (0 in the child); the child runs in a session of
+// its own on the slave of a fresh 80 by 25 pty, its controlling terminal
+// and its standard input, output and error, and the parent gets the
+// master in `master`. -1 when no pty can be had.
+pid_t ForkOnNewPty(int& master);
+
 // Forks a child in a session of its own whose controlling terminal is the
 // pty's slave, with the slave as its standard input or output.
 pid_t ForkChildOnPty(const Pty& pty, ChildStream stream, const std::function<int()>& body);

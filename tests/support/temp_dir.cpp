@@ -10,9 +10,14 @@
 #include <iterator>
 #include <stdexcept>
 
+std::string TemporaryRoot() {
+  const char* chosen = std::getenv("TMPDIR");
+  return chosen != nullptr && chosen[0] != '\0' ? chosen : "/tmp";
+}
+
 TempDir::TempDir() {
-  char pattern[] = "/tmp/pruvo-test-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  std::string pattern = TemporaryRoot() + "/pruvo-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed in " + TemporaryRoot());
   path_ = pattern;
 }
 

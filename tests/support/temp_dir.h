@@ -1,9 +1,12 @@
-// A fresh directory under /tmp for one test, removed with everything in it
-// when the test ends. Paths given to its helpers are relative to it.
+// A fresh directory under $TMPDIR for one test, removed with everything in
+// it when the test ends. Paths given to its helpers are relative to it.
 #pragma once
 
 #include <string>
 #include <vector>
+
+// Where temporary files go: $TMPDIR, or /tmp when it is unset or empty.
+std::string TemporaryRoot();
 
 class TempDir {
  public:

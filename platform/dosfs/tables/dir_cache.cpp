@@ -7,6 +7,7 @@
 
 #include "platform/base/fault_seam.h"
 #include "platform/dosfs/tables/table_building.h"
+#include "platform/host/dir_watch.h"
 #include "platform/host/host_fs.h"
 
 namespace {
@@ -21,6 +22,15 @@ struct CachedDirectory {
   // The program changed the directory since it last saw its modification
   // time: what else changed since cannot be told apart any more.
   bool ownChangeUnseen = false;
+  // A watch that sees every change of the directory (HostWatchDirectory),
+  // or -1, made before the listing the table shows. For a table that is
+  // followed (FollowChanges), what it tells keeps the table up to date; the
+  // watch of a table that is not followed is ended at its first change, and
+  // that of a followed one after kQuietChecks checks that found no change
+  // but the program's own (the modification time serves then).
+  int watch = -1;
+  bool followed = false;
+  int quietChecks = 0;
   int fd = -1;
   std::uint64_t lastUse = 0;
 };
@@ -42,6 +52,9 @@ std::deque<CachedDirectory> directories;
 std::unordered_map<Identity, TableId, IdentityHash> byIdentity;
 std::unordered_map<std::string, TableId> rootsByPath;
 std::unordered_map<std::uint64_t, TableId> children;  // (parent << 32 | entry) -> child
+std::unordered_map<int, TableId> byWatch;
+
+constexpr int kQuietChecks = 256;
 std::vector<TableId> withOpenFd;
 std::uint64_t useClock = 0;
 
@@ -77,6 +90,98 @@ void NoteSeen(CachedDirectory& directory, const HostFileInfo& info) {
   directory.seenNanoseconds = info.modifiedNanoseconds;
 }
 
+// Watches the directory from now on, where a watch sees every change of
+// it; to be called before the listing the table is then brought up to date
+// with, so that no change falls between the two (a change that the listing
+// shows already is seen again, and changes nothing).
+void StartWatching(TableId table, int fd) {
+  CachedDirectory& directory = Cached(table);
+  if (directory.watch >= 0 || !HostWatchSeesEveryChange(fd)) return;
+  const int watch = HostWatchDirectory(fd);
+  if (watch < 0) return;
+  try {
+    byWatch[watch] = table;
+  } catch (const std::bad_alloc&) {
+    return;  // not watched: read whole as before
+  }
+  directory.watch = watch;
+}
+
+// Every watched directory is to be read whole again, and watched afresh.
+void ForgetAllWatches() {
+  for (const auto& [watch, watchedTable] : byWatch) {
+    Cached(watchedTable).watch = -1;
+    Cached(watchedTable).ownChangeUnseen = true;
+  }
+  byWatch.clear();
+  HostEndWatches();
+}
+
+// The table is no longer kept up to date by its watch (it is to be read
+// whole again, and watched again from before that read): what the watch
+// tells from now on is not applied.
+void ForgetWatch(TableId table) {
+  CachedDirectory& directory = Cached(table);
+  if (directory.watch < 0) return;
+  byWatch.erase(directory.watch);
+  directory.watch = -1;
+}
+
+// Ends the table's watch on the host too: what it would tell costs every
+// change of the directory a little.
+void EndWatch(TableId table) {
+  const int watch = Cached(table).watch;
+  ForgetWatch(table);
+  if (watch >= 0) HostUnwatch(watch);
+}
+
+// What the watches gathered, each change applied to its table. True when
+// `table`'s own table changed. A watch whose changes were dropped (the
+// host's queue overflowed) or that ended leaves its directory to be read
+// again whole.
+bool TakeWatchedChanges(TableId table) {
+  bool changed = false;
+  try {
+    std::vector<HostWatchEvent> events;
+    bool overflowed = false;
+    const int result = HostTakeWatchEvents(events, overflowed);
+    for (const HostWatchEvent& event : events) {
+      const auto watched = byWatch.find(event.watch);
+      if (watched == byWatch.end()) continue;
+      const TableId watchedTable = watched->second;
+      CachedDirectory& directory = Cached(watchedTable);
+      if (!directory.followed) {
+        // Its modification time tells of its changes, as it always did.
+        if (event.change == HostWatchChange::Ended) {
+          ForgetWatch(watchedTable);
+        } else {
+          EndWatch(watchedTable);
+        }
+        continue;
+      }
+      bool applied = false;
+      switch (event.change) {
+        case HostWatchChange::Arrived:
+          applied = NoteArrival(directory.table, event.name,
+                                event.directory ? HostKind::Directory : HostKind::Unresolved);
+          break;
+        case HostWatchChange::Left: applied = NoteDeparture(directory.table, event.name); break;
+        case HostWatchChange::Ended:
+          ForgetWatch(watchedTable);
+          directory.ownChangeUnseen = true;
+          break;
+      }
+      if (applied && watchedTable == table) changed = true;
+    }
+    if (overflowed || result != 0) ForgetAllWatches();
+  } catch (const std::bad_alloc&) {
+    // Changes taken from the host and not applied are lost to the tables.
+    ForgetAllWatches();
+    throw;
+  }
+  return changed;
+}
+
 // The table of the directory open as `fd`, which it takes over (or closes,
 // when the table has a descriptor already).
 DosFailure TableForFd(int fd, const std::string& hostPath, TableId& table) {
@@ -99,13 +204,16 @@ DosFailure TableForFd(int fd, const std::string& hostPath, TableId& table) {
   }
   HostListing listing;
   try {
+    table = static_cast<TableId>(directories.size());
+    directories.emplace_back();
+    StartWatching(table, fd);
     const int readResult = HostReadDirectory(fd, listing);
     if (readResult != 0) {
+      ForgetWatch(table);
       HostClose(fd);
       return DosFailureOfErrno(-readResult, PathStep::OnTheWay);
     }
-    table = static_cast<TableId>(directories.size());
-    CachedDirectory& directory = directories.emplace_back();
+    CachedDirectory& directory = directories.back();
     directory.hostPath = hostPath;
     directory.device = info.device;
     directory.inode = info.inode;
@@ -115,6 +223,7 @@ DosFailure TableForFd(int fd, const std::string& hostPath, TableId& table) {
   } catch (const std::bad_alloc&) {
     // Out of memory part of the way: no table is known for the directory
     // (one half made stays unused), and it is read afresh next time.
+    ForgetWatch(table);
     HostClose(fd);
     throw;
   }
@@ -179,7 +288,38 @@ int DirectoryFd(TableId table) {
   return directory.fd;
 }
 
+namespace {
+
+// A followed table whose watch told of nothing but the program's own
+// changes for a while goes back to the modification time: the time taken
+// before the last changes are applied, so that a change after it shows at
+// the next check.
+DirectoryCheck EndQuietWatch(TableId table) {
+  const int fd = DirectoryFd(table);
+  HostFileInfo info;
+  if (fd < 0 || HostStat(fd, info) != 0) return DirectoryCheck::ReadFailed;
+  const bool changed = TakeWatchedChanges(table);
+  CachedDirectory& directory = Cached(table);
+  if (directory.watch < 0) return changed ? DirectoryCheck::Reread : DirectoryCheck::Unchanged;
+  EndWatch(table);
+  directory.quietChecks = 0;
+  if (!directory.ownChangeUnseen) NoteSeen(directory, info);
+  return changed ? DirectoryCheck::Reread : DirectoryCheck::Unchanged;
+}
+
+}  // namespace
+
 DirectoryCheck RereadIfChanged(TableId table) {
+  if (Cached(table).followed && Cached(table).watch >= 0) {
+    if (Cached(table).quietChecks >= kQuietChecks) return EndQuietWatch(table);
+    const bool changed = TakeWatchedChanges(table);
+    // Still watched, and no change of the directory missed.
+    CachedDirectory& directory = Cached(table);
+    if (directory.watch >= 0 && !directory.ownChangeUnseen) {
+      directory.quietChecks = changed ? 0 : directory.quietChecks + 1;
+      return changed ? DirectoryCheck::Reread : DirectoryCheck::Unchanged;
+    }
+  }
   const int fd = DirectoryFd(table);
   if (fd < 0) return DirectoryCheck::ReadFailed;
   HostFileInfo info;
@@ -189,14 +329,19 @@ DirectoryCheck RereadIfChanged(TableId table) {
       info.modifiedNanoseconds == directory.seenNanoseconds) {
     return DirectoryCheck::Unchanged;
   }
+  // A directory whose watch was lost is watched again from before this
+  // listing.
+  StartWatching(table, fd);
   HostListing listing;
   try {
     if (FaultPlanted(FaultPoint::Listing) || HostReadDirectory(fd, listing) != 0) {
+      ForgetWatch(table);
       return DirectoryCheck::ReadFailed;
     }
     MergeListing(directory.table, listing);
   } catch (const std::bad_alloc&) {
     // Out of memory part of the way: the next check reads it all again.
+    ForgetWatch(table);
     directory.ownChangeUnseen = true;
     throw;
   }
@@ -207,18 +352,25 @@ DirectoryCheck RereadIfChanged(TableId table) {
   return DirectoryCheck::Reread;
 }
 
+void FollowChanges(TableId table) { Cached(table).followed = true; }
+
 void NoteOwnChange(TableId table) {
-  if (Cached(table).ownChangeUnseen) return;
+  // A watch tells of the change itself; the table shows it already.
+  if (Cached(table).ownChangeUnseen || (Cached(table).followed && Cached(table).watch >= 0)) return;
   const int fd = DirectoryFd(table);
   HostFileInfo info;
   if (fd >= 0 && HostStat(fd, info) == 0) NoteSeen(Cached(table), info);
 }
 
-void NoteOwnChangeUnseen(TableId table) { Cached(table).ownChangeUnseen = true; }
+void NoteOwnChangeUnseen(TableId table) {
+  if (!Cached(table).followed || Cached(table).watch < 0) Cached(table).ownChangeUnseen = true;
+}
 
 void ResetDirCache() {
   for (const TableId table : withOpenFd) HostClose(Cached(table).fd);
   withOpenFd.clear();
+  HostEndWatches();
+  byWatch.clear();
   children.clear();
   rootsByPath.clear();
   byIdentity.clear();

@@ -47,6 +47,19 @@ enum class DirectoryCheck {
 // directory was modified since the table last saw it.
 DirectoryCheck RereadIfChanged(TableId table);
 
+// From now on the directory's changes are learnt from its watch
+// (platform/host/dir_watch.h), where there is one: on a file system where a
+// watch sees every change, each directory is watched from before its first
+// listing. A check for changes then applies what the watch told to the
+// table instead of listing the directory whole; where the host dropped
+// changes or the watch ended, the directory is listed whole again. A
+// directory that is not followed ends its watch at its first change, and a
+// followed one whose watch told of nothing but the program's own changes
+// for a while goes back to its modification time, to be watched again from
+// the next whole listing. For a directory whose changes by other processes
+// are to be followed closely, such as one that files are moved into.
+void FollowChanges(TableId table);
+
 // Takes the directory's present modification time as seen, after the
 // program changed the directory itself and updated the table in place.
 void NoteOwnChange(TableId table);

@@ -46,3 +46,25 @@ std::uint32_t AddEntry(DirTable& table, std::string_view hostName, HostKind kind
   NameEntry(table, id, dosName);
   return id;
 }
+
+bool NoteArrival(DirTable& table, std::string_view hostName, HostKind kind) {
+  const std::uint32_t id = FindHostName(table, hostName);
+  if (id != kNoEntry) {
+    DirEntry& entry = table.entries[id];
+    if (!entry.gone) return false;
+    if (FindShownDosName(table, DosNameOf(entry)) == kNoEntry) {
+      entry.gone = false;
+      entry.kind = kind;
+      return true;
+    }
+  }
+  AddEntry(table, hostName, kind, "");
+  return true;
+}
+
+bool NoteDeparture(DirTable& table, std::string_view hostName) {
+  const std::uint32_t id = FindHostName(table, hostName);
+  if (id == kNoEntry || table.entries[id].gone) return false;
+  MarkGone(table, id);
+  return true;
+}
