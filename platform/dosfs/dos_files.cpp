@@ -306,7 +306,7 @@ DosFailure DosRead(std::int16_t number, std::int64_t offset, char* buffer, std::
   if (FaultPlanted(FaultPoint::Read)) return Planted(FaultPoint::Read);
   if (slot->access == HostAccess::WriteOnly) return DosError(kDosAccessDenied);
   // The cache warm-up's probe rides on the scan's own read.
-  bool cached = true;
+  PageCacheAnswer cached = PageCacheAnswer::Cached;
   const HostTransfer transfer = WarmupProbesNextRead()
                                     ? HostReadAtIfCached(slot->fd, buffer, count, offset, cached)
                                     : HostReadAt(slot->fd, buffer, count, offset);
