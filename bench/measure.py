@@ -186,6 +186,22 @@ def drop_caches():
         control.write("3\n")
 
 
+def mount_overlay(lower, root):
+    """Mounts an overlay of `lower` (read only beneath an empty upper
+    folder) at root/mnt; gives that path, or None when the mount fails."""
+    for part in ("upper", "work", "mnt"):
+        os.makedirs(os.path.join(root, part), exist_ok=True)
+    mountpoint = os.path.join(root, "mnt")
+    options = f"lowerdir={lower},upperdir={root}/upper,workdir={root}/work"
+    done = subprocess.run(["mount", "-t", "overlay", "overlay", "-o", options, mountpoint],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return mountpoint if done.returncode == 0 else None
+
+
+def unmount(mountpoint):
+    subprocess.run(["umount", mountpoint], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def then_drop_caches(prepare):
     def both():
         prepare()
@@ -603,6 +619,43 @@ def main():
             record("cold move", n, "cold, every file moved", "pruvo moves cold", walls[0], cpus[0],
                    "floor --move cold", walls[1], cpus[1])
             restore()
+
+    # Overlayfs, the usual root of a container, where the page cache cannot
+    # be asked by a read that never waits: the plain scan of 20,000 files
+    # seen through an overlay of their folder. Cold: auto against on (auto
+    # must find the disk cold and look ahead) and against the floor; warm:
+    # against the floor on the same overlay. Root only.
+    if wanted("overlay"):
+        n = 20000
+        mounted = mount_overlay(upper_dir(n), os.path.join(data, f"overlay-{n}")) if can_drop_caches() else None
+        if mounted is None:
+            print("overlay: cannot mount an overlay or drop the page cache here; skipped", flush=True)
+        else:
+            try:
+                runs = args.runs or 7
+                auto = pruvo_scan(mounted, "pruvo auto, overlay cold")
+                on = Command("pruvo on, overlay cold", auto.argv, dict(auto.env, PRUVO_WARMUP="on"))
+                floor = floor_scan(mounted, "floor, overlay cold")
+                for command in (auto, on, floor):
+                    command.prepare = drop_caches
+                    command.prepare_text = "sync; echo 3 > /proc/sys/vm/drop_caches"
+                print(f"overlay cold, {n} files ({runs} counted)", flush=True)
+                note_commands("overlay cold", n, [auto, on, floor])
+                walls, cpus = paired_run([auto, on, floor], keys, 0, runs)
+                record("overlay cold", n, "overlay cold, auto against on", "pruvo auto", walls[0], cpus[0], "pruvo on",
+                       walls[1], cpus[1], 1.3)
+                record("overlay cold", n, "overlay cold plain scan", "pruvo auto", walls[0], cpus[0], "floor cold",
+                       walls[2], cpus[2])
+                warmup, runs = schedule(n)
+                pruvo = pruvo_scan(mounted, "pruvo, overlay warm")
+                floor = floor_scan(mounted, "floor, overlay warm")
+                print(f"overlay warm, {n} files", flush=True)
+                note_commands("overlay warm", n, [pruvo, floor])
+                walls, cpus = paired_run([pruvo, floor], keys, warmup, runs)
+                record("overlay warm", n, "overlay warm plain scan", "pruvo", walls[0], cpus[0], "floor", walls[1],
+                       cpus[1], 1.1)
+            finally:
+                unmount(mounted)
 
     # Case pairs (P0000001.GIF beside p0000001.gif, the second under an
     # alias) against plain names at 100,000, and their growth.

@@ -13,7 +13,7 @@
 #            kept between runs, so a second run skips the generation).
 # --only GROUPS  only these benchmarks, comma-separated: plain (with file -b
 #            and the scaling), update, move, names, terminal, memory, cold,
-#            pairs, peers; no
+#            overlay, pairs, peers; no
 #            hyperfine cross-check. RESULTS.md then holds only these.
 #
 # Installs what it lacks from Debian's packages (hyperfine, the `time`

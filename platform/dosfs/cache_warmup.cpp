@@ -5,10 +5,12 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
 #include "platform/base/environment.h"
+#include "platform/dosfs/tables/dir_cache.h"
 #include "platform/host/warmup_reads.h"
 
 namespace {
@@ -26,6 +28,9 @@ constexpr std::size_t kBatch = 128;
 constexpr std::size_t kCachedRunToPause = 256;
 constexpr std::size_t kPauseMatches = 4096;
 constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
+// Descriptors left to the scan's own opens: its directories, its files,
+// a destination and its lock, with room to spare.
+constexpr std::size_t kScanReserve = kMaxOpenDirectories + 16;
 
 enum class Mode { Auto, On, Off };
 
@@ -46,7 +51,9 @@ struct Shared {
   std::size_t reached = 0;  // matches before this one are no more looked at
   int directoryFd = -1;
   std::size_t busy[kWorkers];  // the match each thread looks at, or kNoPosition
+  bool taken[kWorkers] = {};   // the threads' places in `busy`
   std::size_t running = 0;
+  std::size_t allowed = 0;  // the threads the descriptors leave room for
   bool stop = false;
   bool searchWaits = false;
   Mode mode = Mode::Auto;
@@ -97,27 +104,28 @@ Mode ModeFromEnvironment() {
   return Mode::Auto;
 }
 
-bool StartWorker(Shared& shared, std::size_t index);
+bool StartWorker(Shared& shared);
 
 // What one look found, under the lock: whether the warm-up goes on.
 void Account(Shared& shared, WarmupLook look) {
   if (shared.mode == Mode::On) return;
   const Phase phase = shared.phase.load(std::memory_order_relaxed);
   if (phase == Phase::Probing) {
-    if (look == WarmupLook::Uncached) {
+    if (look == WarmupLook::Uncached || look == WarmupLook::Unknown) {
       shared.phase.store(Phase::Warming, std::memory_order_release);
       shared.cachedRun = 0;
-      while (shared.running < kWorkers && StartWorker(shared, shared.running)) {}
+      // A host that cannot tell may hide a cold disk: it is warmed as one.
+      while (shared.running < shared.allowed && StartWorker(shared)) {}
       return;
     }
     if (shared.probesLeft > 0) --shared.probesLeft;
-    // Cached, or a host that cannot tell: warming would cost and not help.
-    if (shared.probesLeft == 0 || look == WarmupLook::Unknown) {
+    if (shared.probesLeft == 0) {
       shared.phase.store(Phase::Paused, std::memory_order_release);
       shared.queue.clear();
     }
   } else if (phase == Phase::Warming) {
-    shared.cachedRun = look == WarmupLook::Cached ? shared.cachedRun + 1 : 0;
+    // A file skipped tells nothing either way.
+    if (look != WarmupLook::Skipped) shared.cachedRun = look == WarmupLook::Cached ? shared.cachedRun + 1 : 0;
     if (shared.cachedRun >= kCachedRunToPause) {
       shared.phase.store(Phase::Paused, std::memory_order_release);
       shared.queue.clear();
@@ -150,19 +158,37 @@ void Work(Shared& shared, std::size_t index) {
     shared.busy[index] = kNoPosition;
     shared.busyCount.fetch_sub(1, std::memory_order_release);
     if (shared.searchWaits) shared.done.notify_all();
+    // Out of descriptors: this thread gives way to the scan's own opens.
+    if (look == WarmupLook::NoDescriptor) {
+      if (shared.allowed > 0) --shared.allowed;
+      break;
+    }
     if (shared.phase.load(std::memory_order_relaxed) == phase) Account(shared, look);
   }
-  --shared.running;
+  shared.taken[index] = false;
+  // The last thread out closes the directory: no look may use it after.
+  if (--shared.running == 0 && shared.directoryFd >= 0) {
+    WarmupCloseDirectory(shared.directoryFd);
+    shared.directoryFd = -1;
+  }
   shared.done.notify_all();
 }
 
 // Under the lock. The threads are let go of: they end at the stop, and
-// WarmupShutdown waits for that. A thread the system refuses is done
-// without: the warm-up only makes the scan faster.
-bool StartWorker(Shared& shared, std::size_t index) {
+// WarmupEnd waits for that. A thread the system refuses is done without:
+// the warm-up only makes the scan faster.
+bool StartWorker(Shared& shared) {
+  const std::size_t index = static_cast<std::size_t>(
+      std::find(std::begin(shared.taken), std::end(shared.taken), false) - std::begin(shared.taken));
+  if (index == kWorkers) return false;
+  shared.taken[index] = true;
   try {
     std::thread([&shared, index] { Work(shared, index); }).detach();
   } catch (const std::system_error&) {
+    shared.taken[index] = false;
+    return false;
+  } catch (const std::bad_alloc&) {
+    shared.taken[index] = false;
     return false;
   }
   ++shared.running;
@@ -173,11 +199,13 @@ bool SomeoneLooksAt(const Shared& shared, std::size_t position) {
   return std::find(std::begin(shared.busy), std::end(shared.busy), position) != std::end(shared.busy);
 }
 
-// Under the lock: waits until no look is under way.
-void WaitForLooks(Shared& shared, std::unique_lock<std::mutex>& held) {
-  shared.searchWaits = true;
-  shared.done.wait(held, [&] { return shared.busyCount.load(std::memory_order_relaxed) == 0; });
-  shared.searchWaits = false;
+// Under the lock: no more looks; the threads end, the last closing the
+// directory.
+void StopThreads(Shared& shared) {
+  shared.queue.clear();
+  shared.phase.store(Phase::Paused, std::memory_order_release);
+  shared.stop = true;
+  shared.work.notify_all();
 }
 
 }  // namespace
@@ -202,10 +230,10 @@ void WarmupBegin(std::uint32_t searchId, std::size_t total) {
 
 bool WarmupProbesNextRead() { return follow.active && !follow.threads && follow.probeNextRead; }
 
-void WarmupProbed(bool cached) {
+void WarmupProbed(PageCacheAnswer cached) {
   if (!WarmupProbesNextRead()) return;
   follow.probeNextRead = false;
-  if (cached) {
+  if (cached == PageCacheAnswer::Cached) {
     follow.nextProbeAt = follow.position + kPauseMatches;
   } else {
     follow.startWanted = true;
@@ -218,6 +246,10 @@ namespace {
 // with a descriptor of their own for the directory `directoryFd`; false
 // when the host gives no descriptor or no thread.
 bool StartThreads(int directoryFd, std::size_t position) {
+  if (!WarmupMayLookIn(directoryFd)) return false;
+  const std::size_t spare = WarmupSpareDescriptors();
+  const std::size_t room = spare > kScanReserve + 1 ? (spare - kScanReserve - 1) / kDescriptorsPerLook : 0;
+  if (room == 0) return false;
   if (!OwnShared()) MakeShared();
   const int own = WarmupDuplicateDirectory(directoryFd);
   if (own < 0) return false;
@@ -231,12 +263,11 @@ bool StartThreads(int directoryFd, std::size_t position) {
   shared.probesLeft = kProbeFiles;
   shared.cachedRun = 0;
   shared.phase.store(Phase::Warming, std::memory_order_release);
-  if (shared.running < kWorkers) {
-    // The threads take no signal: those are for the program's thread.
-    const SignalMask mask = BlockAllSignals();
-    while (shared.running < kWorkers && StartWorker(shared, shared.running)) {}
-    RestoreSignals(mask);
-  }
+  shared.allowed = std::min(kWorkers, room);
+  // The threads take no signal: those are for the program's thread.
+  const SignalMask mask = BlockAllSignals();
+  while (shared.running < shared.allowed && StartWorker(shared)) {}
+  RestoreSignals(mask);
   if (shared.running == 0) {
     WarmupCloseDirectory(own);
     shared.directoryFd = -1;
@@ -265,12 +296,15 @@ bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd
     follow.threads = true;
   }
   Shared& shared = TheShared();
+  // Every thread gave way for want of descriptors: the search goes on alone.
+  bool gaveWay = false;
   // Paused with no look under way: no thread takes a name before the next
   // probe hands some over, so the search passes without the lock.
   if (shared.phase.load(std::memory_order_acquire) == Phase::Paused &&
       shared.busyCount.load(std::memory_order_acquire) == 0) {
     if (position < follow.nextProbeAt) return false;
     const std::lock_guard<std::mutex> held(shared.lock);
+    gaveWay = shared.running == 0;
     shared.queue.clear();
     shared.reached = position + 1;
     shared.probesLeft = kProbeFiles;
@@ -286,6 +320,13 @@ bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd
       shared.searchWaits = false;
     }
     shared.reached = position + 1;
+    gaveWay = shared.running == 0;
+    if (gaveWay) shared.queue.clear();
+  }
+  if (gaveWay) {
+    follow.active = false;
+    follow.threads = false;
+    return false;
   }
   const Phase phase = shared.phase.load(std::memory_order_acquire);
   if (phase == Phase::Paused) {
@@ -324,24 +365,25 @@ void WarmupEndSearch(std::uint32_t searchId) {
 }
 
 // The threads stop with the search: a scan has one search, and a test
-// process keeps no idle threads from one search to the next.
+// process keeps no idle threads from one search to the next. Threads let go
+// of by WarmupShutdown are waited for too.
 void WarmupEnd() {
-  if (!follow.active) return;
   follow.active = false;
-  if (!follow.threads || !OwnShared()) return;
   follow.threads = false;
+  if (!OwnShared()) return;
   Shared& shared = TheShared();
   std::unique_lock<std::mutex> held(shared.lock);
-  shared.queue.clear();
-  shared.phase.store(Phase::Paused, std::memory_order_release);
-  WaitForLooks(shared, held);
-  WarmupCloseDirectory(shared.directoryFd);
-  shared.directoryFd = -1;
-  shared.stop = true;
-  shared.work.notify_all();
+  if (shared.running > 0) StopThreads(shared);
   shared.searchWaits = true;
   shared.done.wait(held, [&] { return shared.running == 0; });
   shared.searchWaits = false;
 }
 
-void WarmupShutdown() { WarmupEnd(); }
+void WarmupShutdown() {
+  follow.active = false;
+  follow.threads = false;
+  if (!OwnShared()) return;
+  Shared& shared = TheShared();
+  const std::lock_guard<std::mutex> held(shared.lock);
+  if (shared.running > 0) StopThreads(shared);
+}

@@ -17,16 +17,26 @@
 // (for tests and tuning); anything else (auto) for a search of at least
 // kWarmupMinimumMatches matches, and only while it helps: the scan's own
 // read of its first file asks the cache (WarmupProbesNextRead), and the
-// threads start only when the bytes were not there; once started, they
-// pause after a long run of files found cached, and probe again further on.
+// threads start only when the bytes were not there or the host could not
+// tell (platform/host/page_cache.h); once started, they pause after a long
+// run of files found cached, and probe again further on.
 //
 // Only one search is followed at a time, the one started last; the others'
 // deliveries are not warmed.
+//
+// It never takes what the scan may need: it runs only with the descriptors
+// that the limit (RLIMIT_NOFILE) leaves beside those open and a reserve
+// for the scan's own opens, with fewer threads or none when that is little,
+// and a thread that finds no descriptor ends. It never runs on FUSE
+// (platform/host/warmup_reads.h says why), and the program's end never
+// waits for a look (WarmupShutdown).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/host/page_cache.h"
 
 inline constexpr std::size_t kWarmupWindow = 1024;
 inline constexpr std::size_t kWarmupMinimumMatches = 64;
@@ -46,22 +56,26 @@ bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd
 
 // Whether the scan's next read of a file is to ask the cache first (auto
 // mode, before the threads start: at the first file of a search, and again
-// every few thousand files); the reader then tells WarmupProbed whether the
-// bytes were cached. Only a read that finds them not cached starts the
-// threads, so a warm scan runs on one thread with no call added.
+// every few thousand files); the reader then tells WarmupProbed what the
+// cache answered. Only a read that finds them not cached starts the
+// threads, so a warm scan runs on one thread with no call added; a host
+// that cannot tell is taken for a cold disk, since it may hide one.
 bool WarmupProbesNextRead();
-void WarmupProbed(bool cached);
+void WarmupProbed(PageCacheAnswer cached);
 
 // The host names asked for: `names` holds them in order, each ended by a
 // NUL; an empty name (a match known gone) is not looked at.
 void WarmupOfferNames(std::size_t from, const std::string& names);
 
 // The search `searchId` is over: when it is the one followed, the looks
-// stop, those under way are waited for, and the threads end.
+// stop, those under way are waited for and the threads end; when it
+// returns, no look is under way and no descriptor of the warm-up is open.
 void WarmupEndSearch(std::uint32_t searchId);
 
 // Stops following any search, as WarmupEndSearch.
 void WarmupEnd();
 
-// The end of the program: WarmupEnd, whatever search was followed.
+// The end of the program: the looks stop, but those under way are not
+// waited for (a look the scan does not need never delays its end); the
+// process ends with them. A later WarmupBegin or WarmupEnd waits for them.
 void WarmupShutdown();

@@ -301,7 +301,7 @@ DosFailure DosRead(std::int16_t number, std::int64_t offset, char* buffer, std::
   if (slot == nullptr || slot->fd < 0) return DosError(kDosInvalidHandle);
   if (slot->access == HostAccess::WriteOnly) return DosError(kDosAccessDenied);
   // The cache warm-up's probe rides on the scan's own read.
-  bool cached = true;
+  PageCacheAnswer cached = PageCacheAnswer::Cached;
   const HostTransfer transfer = WarmupProbesNextRead()
                                     ? HostReadAtIfCached(slot->fd, buffer, count, offset, cached)
                                     : HostReadAt(slot->fd, buffer, count, offset);

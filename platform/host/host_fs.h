@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/name_pool.h"
+#include "platform/host/page_cache.h"
 
 // What an entry is, as far as the DOS view cares.
 enum class HostKind : std::uint8_t {
@@ -138,12 +139,12 @@ int HostLockForWriting(int fd);
 // count or the end of the file.
 HostTransfer HostReadAt(int fd, char* buffer, std::size_t count, std::int64_t offset);
 
-// HostReadAt, asking first for what the page cache holds, without waiting
-// for the disk: `cached` is false when the bytes were not there (they are
-// then read as HostReadAt reads them, one call more). A host that cannot
-// tell counts as cached. For the cache warm-up's probe
+// HostReadAt, asking the page cache first (ReadIfCached in page_cache.h):
+// `cached` tells what it answered; bytes it did not give are then read as
+// HostReadAt reads them. For the cache warm-up's probe
 // (platform/dosfs/cache_warmup.h).
-HostTransfer HostReadAtIfCached(int fd, char* buffer, std::size_t count, std::int64_t offset, bool& cached);
+HostTransfer HostReadAtIfCached(int fd, char* buffer, std::size_t count, std::int64_t offset,
+                                PageCacheAnswer& cached);
 
 // Writes `count` bytes at byte `offset`, retrying short writes until all are
 // written or the host refuses the rest.

@@ -6,7 +6,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -287,17 +286,12 @@ HostTransfer HostReadAt(int fd, char* buffer, std::size_t count, std::int64_t of
   return transfer;
 }
 
-HostTransfer HostReadAtIfCached(int fd, char* buffer, std::size_t count, std::int64_t offset, bool& cached) {
-  cached = true;
-  iovec whole{buffer, count};
-  const ssize_t got = HostCallTable.preadv2(fd, &whole, 1, static_cast<off_t>(offset), RWF_NOWAIT);
-  if (got < 0) {
-    // Not cached, or a call the host or the file does not take: the plain
-    // read answers, with its own error if there is one.
-    cached = errno != EAGAIN;
-    return HostReadAt(fd, buffer, count, offset);
-  }
-  if (got == 0 || static_cast<std::size_t>(got) == count) return HostTransfer{got, 0};
+HostTransfer HostReadAtIfCached(int fd, char* buffer, std::size_t count, std::int64_t offset,
+                                PageCacheAnswer& cached) {
+  std::int64_t got = 0;
+  cached = count == 0 ? PageCacheAnswer::Cached
+                      : ReadIfCached(fd, buffer, count, offset, got, HostCallTable.preadv2);
+  if (static_cast<std::size_t>(got) == count) return HostTransfer{got, 0};
   HostTransfer rest = HostReadAt(fd, buffer + got, count - static_cast<std::size_t>(got), offset + got);
   rest.count += got;
   return rest;

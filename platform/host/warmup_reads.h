@@ -8,14 +8,18 @@
 
 // What a look at one file found.
 enum class WarmupLook {
-  Cached,    // its first page was in the cache already
-  Uncached,  // it was not (a warming look has read it in)
-  Skipped,   // no regular file, gone, or refused: nothing read
-  Unknown,   // the host cannot tell whether it was cached
+  Cached,        // its first page was in the cache already
+  Uncached,      // it was not (a warming look has read it in)
+  Skipped,       // no regular file, gone, or refused: nothing read
+  Unknown,       // the host cannot tell whether it was cached
+  NoDescriptor,  // the process or the system has no descriptor to spare
 };
 
 // Whether a look only asks or also reads the page in.
 enum class WarmupLookKind { Probe, Warm };
+
+// Descriptors a look holds at once.
+inline constexpr std::size_t kDescriptorsPerLook = 2;
 
 // A descriptor of its own (close-on-exec) for the open directory `fd`;
 // negative when the host refuses.
@@ -23,12 +27,25 @@ int WarmupDuplicateDirectory(int fd);
 
 void WarmupCloseDirectory(int fd);
 
-// A stat of `name` in `directoryFd` without following a link (which reads
-// its inode in); then, for a regular file, a read-only open that never
-// waits, follows no link, takes no terminal and leaves the access time
-// alone where the host allows that, a read of its first byte that only
-// takes what the cache holds, and, for a warming look when that byte was
-// not cached, a read of the first page. The file is closed again at once.
+// Whether the files of the directory `fd` may be looked at: not on FUSE,
+// where a request that the file system's server holds cannot be
+// interrupted, not even by the end of the process, so that a look the
+// server keeps waiting would keep the program from ending.
+bool WarmupMayLookIn(int fd);
+
+// The descriptors this process may still open under its limit
+// (RLIMIT_NOFILE) beside those open now.
+std::size_t WarmupSpareDescriptors();
+
+// A look at `name` in `directoryFd`: a lookup through an O_PATH descriptor,
+// which reads the inode in and opens nothing; then, only when that is a
+// regular file, a read-only open of that very inode (through /proc/self/fd,
+// so no FIFO or device put under the name meanwhile is ever opened) that
+// never waits, takes no terminal and leaves the access time alone (a file
+// whose access time the host will not keep is skipped); a read of its first
+// byte from the page cache alone (platform/host/page_cache.h); and, for a
+// warming look when that byte was not cached, a read of the first page. The
+// file is closed again at once.
 WarmupLook LookAtFile(int directoryFd, const char* name, WarmupLookKind kind);
 
 // The calling process's id: a child forked from a process whose warm-up

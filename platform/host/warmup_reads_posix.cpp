@@ -1,32 +1,52 @@
 #include "platform/host/warmup_reads.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/host/page_cache.h"
 
 namespace {
 
 // A page: what the scan's read of the header brings in.
 constexpr std::size_t kPageBytes = 4096;
+// From 0x65735546 in the kernel's fuse_i.h, which is no public header.
+constexpr long kFuseMagic = 0x65735546;
 
 // O_NOATIME is refused (EPERM) for a file of another owner without the
-// right to change its times; after the first refusal the looks go without.
-std::atomic<bool> noAtimeRefused{false};
+// right to change its times; after the first such refusal, files of other
+// owners are skipped without asking again.
+std::atomic<bool> othersRefuseNoAtime{false};
 
-int OpenForLook(int directoryFd, const char* name) {
-  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
-  if (!noAtimeRefused.load(std::memory_order_relaxed)) {
-    const int fd = openat(directoryFd, name, kFlags | O_NOATIME);
-    if (fd >= 0 || errno != EPERM) return fd;
-    noAtimeRefused.store(true, std::memory_order_relaxed);
-  }
-  return openat(directoryFd, name, kFlags);
+bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+WarmupLook Refusal(int error) {
+  return OutOfDescriptors(error) ? WarmupLook::NoDescriptor : WarmupLook::Skipped;
+}
+
+// Opens the regular file that `pathFd` (an O_PATH descriptor) names, for
+// reading, without a new lookup of its name; negated errno on failure.
+int OpenThrough(int pathFd, const struct stat& file) {
+  const bool others = file.st_uid != geteuid();
+  if (others && othersRefuseNoAtime.load(std::memory_order_relaxed)) return -EPERM;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", pathFd);
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOATIME);
+  if (fd >= 0) return fd;
+  const int error = errno;
+  if (error == EPERM && others) othersRefuseNoAtime.store(true, std::memory_order_relaxed);
+  return -error;
 }
 
 }  // namespace
@@ -35,34 +55,51 @@ int WarmupDuplicateDirectory(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 void WarmupCloseDirectory(int fd) { close(fd); }
 
+bool WarmupMayLookIn(int fd) {
+  struct statfs about;
+  return fstatfs(fd, &about) == 0 && static_cast<long>(about.f_type) != kFuseMagic;
+}
+
+std::size_t WarmupSpareDescriptors() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  constexpr rlim_t kCounted = 1 << 16;
+  const rlim_t most = limit.rlim_cur == RLIM_INFINITY ? kCounted : std::min(limit.rlim_cur, kCounted);
+  std::size_t open = 0;
+  if (DIR* listing = opendir("/proc/self/fd")) {
+    while (const dirent* entry = readdir(listing)) {
+      if (entry->d_name[0] != '.') ++open;
+    }
+    closedir(listing);
+    if (open > 0) --open;  // the listing's own
+  } else {
+    for (rlim_t fd = 0; fd < most; ++fd) {
+      if (fcntl(static_cast<int>(fd), F_GETFD) != -1) ++open;
+    }
+  }
+  return open < most ? static_cast<std::size_t>(most) - open : 0;
+}
+
 WarmupLook LookAtFile(int directoryFd, const char* name, WarmupLookKind kind) {
-  struct stat before;
-  if (fstatat(directoryFd, name, &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode)) {
+  const int pathFd = openat(directoryFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (pathFd < 0) return Refusal(errno);
+  struct stat file;
+  if (fstat(pathFd, &file) != 0 || !S_ISREG(file.st_mode)) {
+    close(pathFd);
     return WarmupLook::Skipped;
   }
-  const int fd = OpenForLook(directoryFd, name);
-  if (fd < 0) return WarmupLook::Skipped;
-  // What was opened must be the file just seen: a FIFO or device put there
-  // in between is left unread.
-  struct stat opened;
-  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != before.st_ino ||
-      opened.st_dev != before.st_dev) {
-    close(fd);
-    return WarmupLook::Skipped;
-  }
+  const int fd = OpenThrough(pathFd, file);
+  close(pathFd);
+  if (fd < 0) return Refusal(-fd);
   char page[kPageBytes];
-  iovec one{page, 1};
+  std::int64_t got = 0;
   WarmupLook look = WarmupLook::Cached;
-  const ssize_t got = preadv2(fd, &one, 1, 0, RWF_NOWAIT);
-  if (got < 0 && errno == EAGAIN) {
-    look = WarmupLook::Uncached;
-  } else if (got < 0) {
-    look =
-        errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS ? WarmupLook::Unknown : WarmupLook::Skipped;
+  switch (ReadIfCached(fd, page, 1, 0, got)) {
+    case PageCacheAnswer::Cached: break;
+    case PageCacheAnswer::NotCached: look = WarmupLook::Uncached; break;
+    case PageCacheAnswer::CannotTell: look = WarmupLook::Unknown; break;
   }
-  if (kind == WarmupLookKind::Warm && (look == WarmupLook::Uncached || look == WarmupLook::Unknown)) {
-    (void)pread(fd, page, sizeof page, 0);
-  }
+  if (kind == WarmupLookKind::Warm && look != WarmupLook::Cached) (void)pread(fd, page, sizeof page, 0);
   close(fd);
   return look;
 }

@@ -1,21 +1,25 @@
 // The cache warm-up (PRUVO_WARMUP) changes nothing that a user or another
 // program can see of the scan, but that it looks at files ahead: the same
 // output, the same files, and its looks are read-only and closed again.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/e2e.h"
@@ -24,6 +28,8 @@
 #include "tests/support/gif_bytes.h"
 #include "tests/support/live_run.h"
 #include "tests/support/output_lines.h"
+#include "tests/support/page_cache_drop.h"
+#include "tests/support/scoped_mount.h"
 
 namespace {
 
@@ -176,46 +182,60 @@ void ReadEvents(int watchFd, Events& events) {
   }
 }
 
-// 200 pictures P0000000.GIF to P0000199.GIF, each with an access time
-// older than its change, which a read without O_NOATIME would set anew.
-void MakeNumbered(const TempDir& drive) {
+// 200 pictures P0000000.GIF to P0000199.GIF in `directory`, each with an
+// access time older than its change, which a read without O_NOATIME would
+// set anew.
+void MakeNumbered(const std::string& directory) {
   char name[32];
   for (int i = 0; i < 200; ++i) {
-    std::snprintf(name, sizeof name, "P%07d.GIF", i);
-    drive.WriteFile(name, GifFile("GIF89a", 640, 480, 0x03));
-    SetTimes(drive.At(name), kOldTime, kOldTime + 100);
+    std::snprintf(name, sizeof name, "/P%07d.GIF", i);
+    const std::string path = directory + name;
+    std::ofstream(path, std::ios::binary) << GifFile("GIF89a", 640, 480, 0x03);
+    SetTimes(path, kOldTime, kOldTime + 100);
   }
 }
 
-// Writes the drive's files out and drops their pages from the page cache
-// (only theirs), so that a read must wait for the disk.
-bool DropFromCache(const TempDir& drive) {
-  bool dropped = true;
-  for (const std::string& name : drive.List()) {
-    const int fd = open(drive.At(name).c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    dropped = dropped && fdatasync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
-    close(fd);
+void ReadAll(const std::string& directory) {
+  char name[32];
+  for (int i = 0; i < 200; ++i) {
+    std::snprintf(name, sizeof name, "/P%07d.GIF", i);
+    std::ifstream file(directory + name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   }
-  return dropped;
 }
 
-// A run of the binary on `drive` that gets `input` and then waits for more,
-// with an inotify watch on the drive: once the scan waits and `settled`
-// says enough (or `seconds` more are up), the input is closed and the
-// program ends; `events` holds what happened to the drive's files.
+// The threads of process `pid`.
+int ThreadsOf(pid_t pid) {
+  int threads = 0;
+  if (DIR* listing = opendir(("/proc/" + std::to_string(pid) + "/task").c_str())) {
+    while (const dirent* entry = readdir(listing)) threads += entry->d_name[0] != '.';
+    closedir(listing);
+  }
+  return threads;
+}
+
+// A run of the binary on `directory` (drive D:) that gets `input` and then
+// waits for more, with an inotify watch on the directory. Once the scan
+// waits, the threads of the process are counted (the look-ahead runs on
+// threads of its own); with `settled` given, the watch is read as events
+// come until it holds (at most 30 s, a guard against a hang); then the input
+// is closed and the program ends. `events` holds what happened to the
+// files: the process's end closes what it had open, before its parent sees
+// it end, so the watch saw all by then.
 struct WatchedRun {
   Events events;
   std::string output;
   bool waitedForInput = false;
+  bool settled = false;
+  int threadsWhileWaiting = 0;
   bool exitedWithZero = false;
 };
 
 template <typename Settled>
-WatchedRun RunWatched(const TempDir& drive, const char* mode, const std::string& input, int seconds,
+WatchedRun RunWatched(const std::string& directory, const char* mode, const std::string& input,
                       Settled settled) {
   WatchedRun result;
-  const int watchFd = StartFileWatch(drive.path(), IN_OPEN | IN_CLOSE | IN_MODIFY);
+  const int watchFd = StartFileWatch(directory, IN_OPEN | IN_CLOSE | IN_MODIFY);
   if (watchFd < 0) {
     ADD_FAILURE() << "no inotify watch";
     return result;
@@ -223,29 +243,31 @@ WatchedRun RunWatched(const TempDir& drive, const char* mode, const std::string&
   const TempDir outputDir;  // apart, so that the watch sees the drive's files alone
   BinaryOptions options;
   options.arguments = {"D:\\P*.GIF"};
-  options.environment = {{"PRUVO_DRIVES", "D=" + drive.path()}, {"PRUVO", "$M"}, {"PRUVO_WARMUP", mode}};
+  options.environment = {{"PRUVO_DRIVES", "D=" + directory}, {"PRUVO", "$M"}, {"PRUVO_WARMUP", mode}};
   LiveRun run = StartLiveRun(options, outputDir.At("output"));
   if (run.pid <= 0) return result;
   EXPECT_EQ(write(run.input, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  // First until the scan waits for more input, however slow the machine;
-  // then until `settled`, for at most `seconds` more.
-  WaitUntilWaitingOnStandardInput(run.pid, 30);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
+  result.waitedForInput = WaitUntilWaitingOnStandardInput(run.pid, 30);
+  result.threadsWhileWaiting = ThreadsOf(run.pid);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
     ReadEvents(watchFd, result.events);
-    if (settled(result.events)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    result.settled = settled(result.events);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (result.settled || left.count() <= 0) break;
+    pollfd ready{watchFd, POLLIN, 0};
+    poll(&ready, 1, static_cast<int>(left.count()));
   }
-  result.waitedForInput = WaitsOnStandardInput(run.pid);
   const LiveEnd end = FinishLiveRun(run);
-  // The program's end waits for the looks under way, and the input was all
-  // taken by then: what the watch saw now is all that happened.
   ReadEvents(watchFd, result.events);
   result.exitedWithZero = WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
   result.output = end.output;
   close(watchFd);
   return result;
 }
+
+const auto kAtOnce = [](const Events&) { return true; };
 
 // The files opened that the scan did not reach: those after the first
 // `reached` of P0000000.GIF, P0000001.GIF ...
@@ -272,24 +294,26 @@ std::string NotOpened(const std::map<std::string, int>& opened, int first) {
 
 // The scan handles P0000000.GIF (opened for reading and writing) and then
 // waits for its second byte of input; meanwhile only the warm-up can open
-// a file.
+// a file. Off, no thread looks ahead, so nothing is opened ahead at all.
 TEST(Warmup, LooksAheadReadOnlyLeavesAccessTimesAndClosesEveryFile) {
   for (const char* mode : {"on", "off"}) {
     SCOPED_TRACE(mode);
     TempDir drive;
-    MakeNumbered(drive);
+    MakeNumbered(drive.path());
     const bool on = std::string(mode) == "on";
-    // On: until every file ahead was looked at and closed again; off: a
-    // while, in which nothing more may be opened.
-    const WatchedRun run = RunWatched(drive, mode, "y", on ? 20 : 1, [&](const Events& events) {
-      return on && NotOpened(events.closedUnwritten, 2).empty();
-    });
+    // On: until every file ahead was looked at and closed again.
+    const WatchedRun run =
+        on ? RunWatched(drive.path(), mode, "y",
+                        [&](const Events& events) { return NotOpened(events.closedUnwritten, 2).empty(); })
+           : RunWatched(drive.path(), mode, "y", kAtOnce);
     EXPECT_TRUE(run.waitedForInput);
+    EXPECT_TRUE(run.settled);
     const std::map<std::string, int> openedAhead = OpenedAhead(run.events, 1);
     if (on) {
       EXPECT_EQ(NotOpened(openedAhead, 2), "") << "every file ahead looked at";
       EXPECT_LE(openedAhead.size(), 199u);
     } else {
+      EXPECT_EQ(run.threadsWhileWaiting, 1);
       EXPECT_TRUE(openedAhead.empty()) << openedAhead.begin()->first;
     }
     for (const auto& [file, count] : openedAhead) {
@@ -307,35 +331,75 @@ TEST(Warmup, LooksAheadReadOnlyLeavesAccessTimesAndClosesEveryFile) {
   }
 }
 
-// Auto: the scan's read of its first file asks the cache; only when that
-// file was not cached do the threads start (at the next file delivered,
-// P0000001.GIF), and then they look ahead. With the files cached nothing
-// is opened ahead.
-TEST(Warmup, AutoLooksAheadOnlyWhenTheFirstFileWasNotCached) {
-  for (const bool cold : {true, false}) {
-    SCOPED_TRACE(cold ? "not cached" : "cached");
-    TempDir drive;
-    MakeNumbered(drive);
-    if (cold) {
-      ASSERT_TRUE(DropFromCache(drive));
-    } else {
-      for (const std::string& name : drive.List()) drive.ReadFile(name);
-    }
-    // The find-next delivers P0000002.GIF before the poll waits: the
-    // warm-up may have looked at it, and must have at every file after it.
-    const WatchedRun run = RunWatched(drive, "auto", "yy", cold ? 20 : 1, [&](const Events& events) {
-      return cold && NotOpened(events.opened, 3).empty();
-    });
-    EXPECT_TRUE(run.waitedForInput);
-    const std::map<std::string, int> openedAhead = OpenedAhead(run.events, 2);
-    if (cold) {
-      EXPECT_EQ(NotOpened(openedAhead, 3), "") << "the files after the third looked at";
-    } else {
-      EXPECT_TRUE(openedAhead.empty()) << openedAhead.begin()->first;
-    }
-    EXPECT_TRUE(run.exitedWithZero);
-    EXPECT_EQ(ReportedNames(run.output), (std::vector<std::string>{"P0000000.GIF", "P0000001.GIF"}));
+// Auto on `directory`: the scan's read of its first file asks the cache;
+// only when that file was not cached (or the host cannot tell) do the
+// threads start (at the next file delivered, P0000001.GIF), and then they
+// look ahead. With the files cached no thread starts and nothing is opened
+// ahead. The find-next delivers P0000002.GIF before the poll waits: the
+// warm-up may have looked at it, and must have at every file after it.
+void ExpectAutoLooksAhead(const std::string& directory, bool expected) {
+  const WatchedRun run =
+      expected ? RunWatched(directory, "auto", "yy",
+                            [&](const Events& events) { return NotOpened(events.opened, 3).empty(); })
+               : RunWatched(directory, "auto", "yy", kAtOnce);
+  EXPECT_TRUE(run.waitedForInput);
+  const std::map<std::string, int> openedAhead = OpenedAhead(run.events, 2);
+  if (expected) {
+    EXPECT_GT(run.threadsWhileWaiting, 1);
+    EXPECT_EQ(NotOpened(openedAhead, 3), "") << "the files after the third looked at";
+  } else {
+    EXPECT_EQ(run.threadsWhileWaiting, 1) << "no thread started";
+    EXPECT_TRUE(openedAhead.empty()) << openedAhead.begin()->first;
   }
+  EXPECT_TRUE(run.exitedWithZero);
+  EXPECT_EQ(ReportedNames(run.output), (std::vector<std::string>{"P0000000.GIF", "P0000001.GIF"}));
+}
+
+TEST(Warmup, AutoLooksAheadOnlyWhenTheFirstFileWasNotCached) {
+  {
+    SCOPED_TRACE("cached");
+    TempDir drive;
+    MakeNumbered(drive.path());
+    ReadAll(drive.path());
+    ExpectAutoLooksAhead(drive.path(), false);
+  }
+  SCOPED_TRACE("not cached");
+  TempDir drive;
+  MakeNumbered(drive.path());
+  std::string why;
+  if (!DropPagesOf(drive.path(), why)) GTEST_SKIP() << why;
+  ExpectAutoLooksAhead(drive.path(), true);
+}
+
+// Where the host cannot read from the page cache without waiting
+// (preadv2 with RWF_NOWAIT answers EOPNOTSUPP on tmpfs and overlayfs), auto
+// asks otherwise: on tmpfs there is no disk, so it never looks ahead; on
+// overlayfs the page cache of the file beneath answers, so a cold overlay
+// is looked ahead in and a warm one is not.
+TEST(Warmup, AutoDecidesWhereTheHostCannotReadWithoutWaiting) {
+  TempDir root;
+  for (const char* part : {"tmpfs", "lower", "upper", "work", "overlay"}) root.MakeDir(part);
+  {
+    SCOPED_TRACE("tmpfs");
+    const ScopedMount tmpfs("tmpfs", root.At("tmpfs"), "size=8m");
+    if (!tmpfs.mounted) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(tmpfs.error);
+    MakeNumbered(root.At("tmpfs"));
+    ExpectAutoLooksAhead(root.At("tmpfs"), false);
+  }
+  const ScopedMount overlay(
+      "overlay", root.At("overlay"),
+      "lowerdir=" + root.At("lower") + ",upperdir=" + root.At("upper") + ",workdir=" + root.At("work"));
+  if (!overlay.mounted) GTEST_SKIP() << "cannot mount an overlay here: " << std::strerror(overlay.error);
+  MakeNumbered(root.At("overlay"));  // in the upper directory, beneath
+  {
+    SCOPED_TRACE("overlay, cached");
+    ReadAll(root.At("overlay"));
+    ExpectAutoLooksAhead(root.At("overlay"), false);
+  }
+  SCOPED_TRACE("overlay, not cached");
+  std::string why;
+  if (!DropPagesOf(root.At("upper"), why)) GTEST_SKIP() << why;
+  ExpectAutoLooksAhead(root.At("overlay"), true);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ bool CanMountPassThrough(std::string& why) {
 }
 
 ScopedPassThrough::ScopedPassThrough(const std::string& source, const std::string& mountpoint,
-                                     PassThroughLinks links)
+                                     PassThroughLinks links, const std::string& holdOpen)
     : mountpoint_(mountpoint) {
   const std::uint64_t before = DeviceOf(mountpoint);
   const std::string script = std::string(PRUVO_SOURCE_DIR) + "/tests/support/passthrough_fs.py";
@@ -63,7 +63,8 @@ ScopedPassThrough::ScopedPassThrough(const std::string& source, const std::strin
     const char* option = links == PassThroughLinks::Refused                   ? "--no-links"
                          : links == PassThroughLinks::KeptWithoutInodeNumbers ? "--no-inode-numbers"
                                                                               : "";
-    execl(kPython, kPython, script.c_str(), source.c_str(), mountpoint.c_str(), option,
+    const std::string hold = holdOpen.empty() ? std::string() : "--hold-open=" + holdOpen;
+    execl(kPython, kPython, script.c_str(), source.c_str(), mountpoint.c_str(), option, hold.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -21,10 +21,14 @@ enum class PassThroughLinks {
 bool CanMountPassThrough(std::string& why);
 
 // Mounts `source` on the existing, empty `mountpoint` for the life of the
-// object; mounted() is false (with `error`) when that fails.
+// object; mounted() is false (with `error`) when that fails. With
+// `holdOpen` ("NAME:GATE"), an open of a file named NAME makes the file
+// GATE.held, then waits until the FIFO GATE has been opened for writing and
+// closed.
 class ScopedPassThrough {
  public:
-  ScopedPassThrough(const std::string& source, const std::string& mountpoint, PassThroughLinks links);
+  ScopedPassThrough(const std::string& source, const std::string& mountpoint, PassThroughLinks links,
+                    const std::string& holdOpen = "");
   ~ScopedPassThrough();
   ScopedPassThrough(const ScopedPassThrough&) = delete;
   ScopedPassThrough& operator=(const ScopedPassThrough&) = delete;

@@ -3,13 +3,16 @@
 systems that lack an atomic no-replace rename.
 
 Usage: passthrough_fs.py SOURCE MOUNTPOINT [--no-links | --no-inode-numbers]
+                         [--hold-open=NAME:GATE]
 
 Built on the high-level API of libfuse 2 (fusepy), which knows no rename
 flags: the kernel refuses renameat2 with RENAME_NOREPLACE on it (EINVAL), as
 on FUSE drivers and network file systems without them. With --no-links it
 refuses hard links too (EPERM), as a FAT image does. With --no-inode-numbers
 it keeps hard links but lets libfuse number every name apart, as drivers
-that do not pass inode numbers through do."""
+that do not pass inode numbers through do. With --hold-open, an open of a
+file named NAME makes the file GATE.held and waits until the FIFO GATE has
+been opened for writing and closed again, as an open on a hung network file system waits."""
 
 import errno
 import os
@@ -21,9 +24,10 @@ import fusepy
 class PassThrough(fusepy.Operations):
     use_ns = True  # times in nanoseconds, both ways
 
-    def __init__(self, root, links):
+    def __init__(self, root, links, hold=None):
         self.root = root
         self.links = links
+        self.hold = hold
 
     def _full(self, path):
         return os.path.join(self.root, path.lstrip("/"))
@@ -85,6 +89,10 @@ class PassThrough(fusepy.Operations):
         os.utime(self._full(path), ns=times, follow_symlinks=False) if times else os.utime(self._full(path))
 
     def open(self, path, flags):
+        if self.hold and os.path.basename(path) == self.hold[0]:
+            open(self.hold[1] + ".held", "w").close()
+            with open(self.hold[1], "rb") as gate:
+                gate.read(1)
         return os.open(self._full(path), flags)
 
     def create(self, path, mode, fi=None):
@@ -116,7 +124,11 @@ def main():
         return 2
     links = "--no-links" not in sys.argv[3:]
     inode_numbers = "--no-inode-numbers" not in sys.argv[3:]
-    fusepy.FUSE(PassThrough(sys.argv[1], links), sys.argv[2], foreground=True, use_ino=inode_numbers)
+    hold = None
+    for option in sys.argv[3:]:
+        if option.startswith("--hold-open="):
+            hold = option[len("--hold-open="):].split(":", 1)
+    fusepy.FUSE(PassThrough(sys.argv[1], links, hold), sys.argv[2], foreground=True, use_ino=inode_numbers)
     return 0
 
 
