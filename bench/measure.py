@@ -833,8 +833,30 @@ def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_use
         out.append(text)
     out.append("```")
     out.append(f"\nMeasuring took {elapsed:.0f} s.\n")
+    kept = sections_kept_from(args.results)
     with open(args.results, "w") as results:
         results.write("\n".join(out))
+        if kept:
+            results.write("\n" + kept)
+
+
+# The sections of RESULTS.md that this script does not write (build times,
+# figures of scripts of their own) stay as they stand; the hyperfine
+# cross-check is left out, since run.sh appends it anew.
+OWN_SECTIONS = ("Machine", "Method", "Results", "Goals", "Command lines", "Cross-check with hyperfine")
+
+
+def sections_kept_from(path):
+    try:
+        with open(path) as old:
+            text = old.read()
+    except FileNotFoundError:
+        return ""
+    kept = []
+    for section in re.split(r"(?m)^(?=## )", text):
+        if section.startswith("## ") and not section[3:].startswith(OWN_SECTIONS):
+            kept.append(section.rstrip("\n") + "\n")
+    return "\n".join(kept)
 
 
 if __name__ == "__main__":
