@@ -19,17 +19,6 @@ namespace {
 // before the Escape typed after its first lines arrives.
 constexpr int kPictures = 12000;
 
-// Reads what the master has within `milliseconds`; false at hang-up.
-bool ReadSome(int master, std::string& into, int milliseconds) {
-  pollfd ready{master, POLLIN, 0};
-  if (poll(&ready, 1, milliseconds) <= 0) return true;
-  char buffer[4096];
-  const ssize_t got = read(master, buffer, sizeof buffer);
-  if (got <= 0) return false;
-  into.append(buffer, static_cast<std::size_t>(got));
-  return true;
-}
-
 TEST(Escape, EscapeOnTheTerminalStopsTheScanAfterTheFileInHand) {
   TempDir drive;
   drive.MakeDir("VGA");

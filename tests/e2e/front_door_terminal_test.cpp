@@ -54,25 +54,7 @@ TerminalRun RunOnPty(const TempDir& dir, const std::vector<std::string>& argumen
     _exit(127);
   }
   if (outputToPipe) close(outputPipe[1]);
-  // Both streams drained together until both are closed (EIO on the master
-  // once the child has gone).
-  bool terminalOpen = true;
-  bool pipeOpen = outputToPipe;
-  while (terminalOpen || pipeOpen) {
-    pollfd fds[2] = {{terminalOpen ? master : -1, POLLIN, 0}, {pipeOpen ? outputPipe[0] : -1, POLLIN, 0}};
-    if (poll(fds, 2, 10000) <= 0) break;
-    char buffer[4096];
-    if (fds[0].revents != 0) {
-      const ssize_t got = read(master, buffer, sizeof buffer);
-      if (got > 0) run.terminal.append(buffer, static_cast<std::size_t>(got));
-      if (got <= 0 && errno != EINTR) terminalOpen = false;
-    }
-    if (fds[1].revents != 0) {
-      const ssize_t got = read(outputPipe[0], buffer, sizeof buffer);
-      if (got > 0) run.output.append(buffer, static_cast<std::size_t>(got));
-      if (got <= 0 && errno != EINTR) pipeOpen = false;
-    }
-  }
+  DrainTerminalAndPipe(master, outputToPipe ? outputPipe[0] : -1, run.terminal, run.output);
   int status = 0;
   waitpid(child, &status, 0);
   close(master);

@@ -221,11 +221,7 @@ TEST(FrontDoor, EachSilentTrapGivesItsHint) {
   for (const HintCase& c : cases) {
     SCOPED_TRACE(c.title);
     TempDir dir;
-    for (const auto& [name, bytes] : c.files) {
-      const std::size_t slash = name.rfind('/');
-      if (slash != std::string::npos) dir.MakeDir(name.substr(0, slash));
-      if (name.substr(slash + 1) != "keep") dir.WriteFile(name, bytes);
-    }
+    MakeEntries(dir, c.files);
     const BinaryRun run = RunIn(dir, c.arguments, c.input);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, BannerText() + c.output);

@@ -16,6 +16,7 @@
 
 #include "tests/support/e2e.h"
 #include "tests/support/gif_bytes.h"
+#include "tests/support/pty.h"
 
 namespace {
 
@@ -278,11 +279,7 @@ TEST(HintCommands, EachOfferedCommandFindsWhatTheHintSays) {
   for (const PasteCase& c : cases) {
     SCOPED_TRACE(c.title);
     TempDir dir;
-    for (const auto& [name, bytes] : c.files) {
-      const std::size_t slash = name.rfind('/');
-      if (slash != std::string::npos) dir.MakeDir(name.substr(0, slash));
-      if (name.substr(slash + 1) != "keep") dir.WriteFile(name, bytes);
-    }
+    MakeEntries(dir, c.files);
     const ShellRun run = InShell(dir, WithDirectory(c.typed, dir.path()));
     EXPECT_EQ(run.output, BannerText() + c.output);
     EXPECT_EQ(run.errors, WithDirectory(c.errors, dir.path()));
@@ -322,23 +319,7 @@ ShellRun OnTerminal(const TempDir& dir, const std::string& script) {
     _exit(127);
   }
   close(outputPipe[1]);
-  bool terminalOpen = true;
-  bool pipeOpen = true;
-  while (terminalOpen || pipeOpen) {
-    pollfd fds[2] = {{terminalOpen ? master : -1, POLLIN, 0}, {pipeOpen ? outputPipe[0] : -1, POLLIN, 0}};
-    if (poll(fds, 2, 10000) <= 0) break;
-    char buffer[4096];
-    if (fds[0].revents != 0) {
-      const ssize_t got = read(master, buffer, sizeof buffer);
-      if (got > 0) run.errors.append(buffer, static_cast<std::size_t>(got));
-      if (got <= 0 && errno != EINTR) terminalOpen = false;
-    }
-    if (fds[1].revents != 0) {
-      const ssize_t got = read(outputPipe[0], buffer, sizeof buffer);
-      if (got > 0) run.output.append(buffer, static_cast<std::size_t>(got));
-      if (got <= 0 && errno != EINTR) pipeOpen = false;
-    }
-  }
+  DrainTerminalAndPipe(master, outputPipe[0], run.errors, run.output);
   int status = 0;
   waitpid(child, &status, 0);
   close(master);

@@ -19,6 +19,7 @@
 #include "tests/support/file_watch.h"
 #include "tests/support/gif_bytes.h"
 #include "tests/support/output_lines.h"
+#include "tests/support/pty.h"
 
 namespace {
 
@@ -87,17 +88,6 @@ TEST(MoveLocks, ALockNotHadFailsTheMoveAndTheScanGoesOn) {
   EXPECT_EQ(drive.List("VGA"), std::vector<std::string>{"B.GIF"});
   EXPECT_TRUE(drive.List("SVGA").empty());
   EXPECT_NE(run.errors.find(kLockHint), std::string::npos) << run.errors;
-}
-
-// Reads what the master has within `milliseconds`; false at hang-up.
-bool ReadSome(int master, std::string& into, int milliseconds) {
-  pollfd ready{master, POLLIN, 0};
-  if (poll(&ready, 1, milliseconds) <= 0) return true;
-  char buffer[4096];
-  const ssize_t got = read(master, buffer, sizeof buffer);
-  if (got <= 0) return false;
-  into.append(buffer, static_cast<std::size_t>(got));
-  return true;
 }
 
 // The same on a terminal, Escape typed once the scan has written the first

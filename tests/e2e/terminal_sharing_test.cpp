@@ -22,6 +22,7 @@
 #include "tests/support/e2e.h"
 #include "tests/support/gif_bytes.h"
 #include "tests/support/pty.h"
+#include "tests/support/terminal_state.h"
 
 namespace {
 
@@ -39,49 +40,6 @@ void MakePictures(const TempDir& drive) {
   for (int serial = 0; serial < kPictures; ++serial) {
     drive.WriteFile(PictureName(serial), GifFile("GIF89a", 640, 480, 0x03));
   }
-}
-
-bool SameMode(const termios& one, const termios& other) {
-  if (one.c_iflag != other.c_iflag || one.c_oflag != other.c_oflag || one.c_cflag != other.c_cflag ||
-      one.c_lflag != other.c_lflag) {
-    return false;
-  }
-  for (int i = 0; i < NCCS; ++i) {
-    if (one.c_cc[i] != other.c_cc[i]) return false;
-  }
-  return true;
-}
-
-termios ModeOf(int fd) {
-  termios mode{};
-  tcgetattr(fd, &mode);
-  return mode;
-}
-
-// What the keyboard may change on the terminal's open file, which the run
-// shares with the test's descriptor of the slave (as a shell would).
-struct OpenFileState {
-  int async = 0;
-  f_owner_ex owner{};
-  int signal = 0;
-
-  bool operator==(const OpenFileState& other) const {
-    return async == other.async && owner.type == other.owner.type && owner.pid == other.owner.pid &&
-           signal == other.signal;
-  }
-};
-
-OpenFileState OpenFileStateOf(int fd) {
-  OpenFileState state;
-  state.async = fcntl(fd, F_GETFL) & O_ASYNC;
-  fcntl(fd, F_GETOWN_EX, &state.owner);
-  state.signal = fcntl(fd, F_GETSIG);
-  return state;
-}
-
-void PrintTo(const OpenFileState& state, std::ostream* out) {
-  *out << "O_ASYNC " << (state.async != 0) << ", owner " << state.owner.type << ":" << state.owner.pid
-       << ", signal " << state.signal;
 }
 
 BinaryOptions OptionsFor(const TempDir& drive) {

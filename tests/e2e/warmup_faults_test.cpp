@@ -3,7 +3,6 @@
 // swapped in under a name it looks at, a file system whose open hangs. With
 // each of them the scan's output and files are those of the same scan with
 // the look-ahead off, and the run ends when the scan's own work is done.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -47,17 +46,6 @@ void MakePictures(const TempDir& drive, int count, const std::string& directory 
     const timespec times[2] = {{kOldTime, 0}, {kOldTime + 100, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, drive.At(path).c_str(), times, 0), 0);
   }
-}
-
-// The output with the date and time of each error line blanked: two runs
-// may straddle a second.
-std::string WithoutErrorTimes(const std::string& output) {
-  std::string result;
-  for (std::string line : OutputLines(output)) {
-    if (ErrorLineNumber(line) != 0) line.replace(0, 19, 19, '#');
-    result += line + "\r\n";
-  }
-  return result;
 }
 
 enum class Times { Left, Shown };
@@ -271,16 +259,6 @@ TEST(WarmupFaults, AFifoSwappedInUnderANameIsNeverOpened) {
     if (reader >= 0) close(reader);
   }
   EXPECT_EQ(wokenByRuns, 0) << "a writer woken in " << runs << " runs";
-}
-
-// The threads of process `pid`.
-int ThreadsOf(pid_t pid) {
-  int threads = 0;
-  if (DIR* listing = opendir(("/proc/" + std::to_string(pid) + "/task").c_str())) {
-    while (const dirent* entry = readdir(listing)) threads += entry->d_name[0] != '.';
-    closedir(listing);
-  }
-  return threads;
 }
 
 // Waits for an event of `mask` on the file `name` of the watch, at most

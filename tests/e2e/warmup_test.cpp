@@ -1,7 +1,6 @@
 // The cache warm-up (PRUVO_WARMUP) changes nothing that a user or another
 // program can see of the scan, but that it looks at files ahead: the same
 // output, the same files, and its looks are read-only and closed again.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -80,17 +79,6 @@ void MakeCollection(const TempDir& drive) {
       if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) SetTimes(path, kOldTime, kOldTime);
     }
   }
-}
-
-// The output with the date and time of each error line blanked: two runs
-// may straddle a second.
-std::string WithoutErrorTimes(const std::string& output) {
-  std::string result;
-  for (std::string line : OutputLines(output)) {
-    if (ErrorLineNumber(line) != 0) line.replace(0, 19, 19, '#');
-    result += line + "\r\n";
-  }
-  return result;
 }
 
 // The regular files whose modification time is no more kOldTime.
@@ -202,16 +190,6 @@ void ReadAll(const std::string& directory) {
     std::ifstream file(directory + name, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   }
-}
-
-// The threads of process `pid`.
-int ThreadsOf(pid_t pid) {
-  int threads = 0;
-  if (DIR* listing = opendir(("/proc/" + std::to_string(pid) + "/task").c_str())) {
-    while (const dirent* entry = readdir(listing)) threads += entry->d_name[0] != '.';
-    closedir(listing);
-  }
-  return threads;
 }
 
 // A run of the binary on `directory` (drive D:) that gets `input` and then

@@ -1,7 +1,8 @@
 // libFuzzer target: the name field and the five placeholder passes of the
 // report line, with any template, name and header bytes. Built by
-// tests/fuzz/run.sh from this file and the sources of the program's three
-// layers (scan/ but main.cpp, doskit/, platform/).
+// tests/fuzz/run.sh from this file, the reference of the placeholder rule in
+// tests/support, and the sources of the program's three layers (scan/ but
+// main.cpp, doskit/, platform/).
 //
 // Input layout: 11 header bytes (short inputs are padded with zeros), one
 // byte that picks the mode name, one byte that gives the name's length (0 to
@@ -40,6 +41,7 @@
 #include "scan/program_state.h"
 #include "scan/pruvo1b.h"
 #include "scan/pruvo1b_testing.h"
+#include "tests/support/placeholder_rule.h"
 
 namespace {
 
@@ -60,18 +62,6 @@ std::string PrintedFromColumnOne(const Bytes& text) {
   return printed + "\r\n";
 }
 
-// One pass by the rule as written, stopped after `cap` replacements: false
-// when the placeholder is then still in the line.
-bool WrittenPass(std::string& line, const std::string& placeholder, const std::string& text,
-                 std::size_t cap) {
-  for (std::size_t made = 0;; ++made) {
-    const std::size_t at = line.find(placeholder);
-    if (at == std::string::npos) return true;
-    if (made == cap) return false;
-    line.replace(at, 2, text);
-  }
-}
-
 std::string ReferenceLine(std::string line) {
   const Bytes signature = Signature(GifHeader);
   const std::string placeholders[] = {"$V", "$X", "$Y", "$C", "$M"};
@@ -80,14 +70,11 @@ std::string ReferenceLine(std::string line) {
                                       ModeName};
   for (int pass = 0; pass < 5; ++pass) {
     const std::string before = line;
-    const bool ends = WrittenPass(line, placeholders[pass], replacements[pass], 8 * before.size() + 200);
+    const bool ends = WrittenPass(line, placeholders[pass], replacements[pass], ReplacementCap(before));
     if (pass == 0) Require(ends != SignaturePassIsEndless(before, signature));
     if (ends) continue;
     line = before;
-    for (std::size_t at = line.find(placeholders[pass]); at != std::string::npos;
-         at = line.find(placeholders[pass], at + replacements[pass].size())) {
-      line.replace(at, 2, replacements[pass]);
-    }
+    PassSearchingOn(line, placeholders[pass], replacements[pass]);
   }
   return line;
 }

@@ -33,7 +33,8 @@ sources_of() {
     console) find platform/base platform/host platform/console -name "*.cpp" | sort ;;
     find_record) ls doskit/*.cpp; find platform -name "*.cpp" | sort ;;
     dos_path) find platform -name "*.cpp" | sort ;;
-    command_line | report_line) program_sources ;;
+    command_line) program_sources ;;
+    report_line) program_sources; echo tests/support/placeholder_rule.cpp ;;
     *) echo "unknown target $1" >&2; return 1 ;;
   esac
 }

@@ -23,6 +23,7 @@
 #include "platform/console/keyboard_testing.h"
 #include "platform/fault_seam_testing.h"
 #include "tests/support/pty.h"
+#include "tests/support/terminal_state.h"
 
 namespace {
 
@@ -301,39 +302,6 @@ TEST(KeyboardRedirected, WritesHeldOutputBeforeAReadThatWaitsAndOnlyThen) {
   }
 }
 
-bool SameMode(const termios& one, const termios& other) {
-  if (one.c_iflag != other.c_iflag || one.c_oflag != other.c_oflag || one.c_cflag != other.c_cflag ||
-      one.c_lflag != other.c_lflag) {
-    return false;
-  }
-  for (int i = 0; i < NCCS; ++i) {
-    if (one.c_cc[i] != other.c_cc[i]) return false;
-  }
-  return true;
-}
-
-// What the keyboard may change on the terminal's open file, which the child
-// shares with the test's descriptor of the slave (and a shell would share
-// with its own).
-struct OpenFileState {
-  int async = 0;  // the O_ASYNC flag
-  f_owner_ex owner{};
-  int signal = 0;
-};
-
-OpenFileState OpenFileStateOf(int fd) {
-  OpenFileState state;
-  state.async = fcntl(fd, F_GETFL) & O_ASYNC;
-  fcntl(fd, F_GETOWN_EX, &state.owner);
-  state.signal = fcntl(fd, F_GETSIG);
-  return state;
-}
-
-bool SameOpenFileState(const OpenFileState& one, const OpenFileState& other) {
-  return one.async == other.async && one.owner.type == other.owner.type && one.owner.pid == other.owner.pid &&
-         one.signal == other.signal;
-}
-
 // Where the keyboard code runs: as the session leader that owns the
 // terminal (a program started directly by a terminal emulator), or as a job
 // that a shell-like session leader started, in the foreground or in the
@@ -493,11 +461,7 @@ struct KeyboardChild {
     return Receive();
   }
 
-  termios Mode() const {
-    termios mode{};
-    tcgetattr(pty.slave, &mode);
-    return mode;
-  }
+  termios Mode() const { return ModeOf(pty.slave); }
 
   // Asks the child to end, then waits for it (Finish).
   void Quit(ChildEnd& end) {
@@ -671,7 +635,7 @@ TEST(KeyboardTerminal, LeavesATerminalItDoesNotOwnAlone) {
     KeyboardChild child;
     ASSERT_NO_FATAL_FAILURE(child.Start(row.job));
     EXPECT_TRUE(SameMode(child.Mode(), child.before));
-    EXPECT_TRUE(SameOpenFileState(OpenFileStateOf(child.pty.slave), child.fileBefore));
+    EXPECT_EQ(OpenFileStateOf(child.pty.slave), child.fileBefore);
     // A whole line, since the terminal stays canonical.
     ASSERT_NO_FATAL_FAILURE(child.Type("\x1bk\n"));
     // No key, and no read that would stop the job (SIGTTIN) or take the line
@@ -686,7 +650,7 @@ TEST(KeyboardTerminal, LeavesATerminalItDoesNotOwnAlone) {
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.code, 0);
     EXPECT_TRUE(SameMode(child.Mode(), child.before));
-    EXPECT_TRUE(SameOpenFileState(OpenFileStateOf(child.pty.slave), child.fileBefore));
+    EXPECT_EQ(OpenFileStateOf(child.pty.slave), child.fileBefore);
     EXPECT_EQ(TakeQueuedInput(child.pty.slave), "\x1bk\n");
   }
 }
@@ -745,13 +709,13 @@ TEST(KeyboardTerminal, GivesTheTerminalBackWhenContinuedInTheBackgroundAfterSigs
   // The answer comes after the handler of SIGCONT has run, in the
   // background: no key, and no read that would stop the job (SIGTTIN).
   EXPECT_EQ(child.Command('p'), "");
-  EXPECT_TRUE(SameOpenFileState(OpenFileStateOf(child.pty.slave), child.fileBefore));
+  EXPECT_EQ(OpenFileStateOf(child.pty.slave), child.fileBefore);
   EXPECT_TRUE(SameMode(child.Mode(), child.before));
   ChildEnd end;
   ASSERT_NO_FATAL_FAILURE(child.Quit(end));
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0);
-  EXPECT_TRUE(SameOpenFileState(OpenFileStateOf(child.pty.slave), child.fileBefore));
+  EXPECT_EQ(OpenFileStateOf(child.pty.slave), child.fileBefore);
   EXPECT_TRUE(SameMode(child.Mode(), child.before));
 }
 
@@ -831,8 +795,7 @@ TEST(KeyboardTerminal, PutsTheOpenFileBackOnEveryWayOut) {
        [](KeyboardChild& child) {
          ASSERT_EQ(write(child.pty.master, "\x1a", 1), 1);
          ASSERT_TRUE(WaitUntilStoppedState(child.keyboard));
-         EXPECT_TRUE(SameOpenFileState(OpenFileStateOf(child.pty.slave), child.fileBefore))
-             << "while stopped";
+         EXPECT_EQ(OpenFileStateOf(child.pty.slave), child.fileBefore) << "while stopped";
          ASSERT_EQ(kill(child.keyboard, SIGCONT), 0);
          ASSERT_NO_FATAL_FAILURE(child.Type("z"));
          EXPECT_EQ(child.Command('p'), "z");
@@ -851,7 +814,7 @@ TEST(KeyboardTerminal, PutsTheOpenFileBackOnEveryWayOut) {
     row.end(child);
     const ChildEnd end = child.Finish();
     EXPECT_EQ(end.exited, row.exits) << "signal " << end.signal;
-    EXPECT_TRUE(SameOpenFileState(OpenFileStateOf(child.pty.slave), child.fileBefore));
+    EXPECT_EQ(OpenFileStateOf(child.pty.slave), child.fileBefore);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "scan/pruvo1b.h"
 #include "scan/pruvo1b_testing.h"
 #include "tests/scan/trap_fixture.h"
+#include "tests/support/placeholder_rule.h"
 
 namespace {
 
@@ -27,35 +28,11 @@ struct Picture {
   std::string mode;
 };
 
-// One pass by the rule as written, stopped after `cap` replacements: false
-// when the placeholder is then still in the line.
-bool WrittenPass(std::string& line, const std::string& placeholder, const std::string& text,
-                 std::size_t cap) {
-  for (std::size_t made = 0;; ++made) {
-    const std::size_t at = line.find(placeholder);
-    if (at == std::string::npos) return true;
-    if (made == cap) return false;
-    line.replace(at, 2, text);
-  }
-}
-
-void PassSearchingOn(std::string& line, const std::string& placeholder, const std::string& text) {
-  for (std::size_t at = line.find(placeholder); at != std::string::npos;
-       at = line.find(placeholder, at + text.size())) {
-    line.replace(at, 2, text);
-  }
-}
-
-// More replacements than any pass over `line` that ends takes, but for the
-// Signature V$$$$$ (which takes a number exponential in the V's that follow
-// the placeholder), never used below.
-std::size_t Cap(const std::string& line) { return 8 * line.size() + 200; }
-
 // Whether the "$V" pass over `line` never ends: the rule as written still
-// finds one after Cap(line) replacements.
+// finds one after ReplacementCap(line) replacements.
 bool FirstPassEndless(const std::string& line, const std::string& signature) {
   std::string probe = line;
-  return !WrittenPass(probe, "$V", signature, Cap(line));
+  return !WrittenPass(probe, "$V", signature, ReplacementCap(line));
 }
 
 // The five passes by the rule, the first searching on after each Signature

@@ -21,6 +21,14 @@ BinaryRun RunOnDrive(const std::string& driveRoot, const std::vector<std::string
   return RunPruvoBinary(options);
 }
 
+void MakeEntries(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+  for (const auto& [name, bytes] : files) {
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) dir.MakeDir(name.substr(0, slash));
+    if (name.substr(slash + 1) != "keep") dir.WriteFile(name, bytes);
+  }
+}
+
 std::string ReportLineText(const std::string& name, const std::string& rest) {
   std::string field = name;
   field.resize(13, ' ');

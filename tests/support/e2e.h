@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/run_binary.h"
@@ -24,6 +25,11 @@ BinaryRun RunOnDrive(const std::string& driveRoot, const std::vector<std::string
                      const std::string& input = std::string(1000, 'n'),
                      const std::vector<std::pair<std::string, std::string>>& environment = {},
                      int timeoutSeconds = BinaryOptions{}.timeoutSeconds);
+
+// Writes each of `files` (a relative path and its bytes) in `dir`, making
+// its directories first; a path whose last name is "keep" makes only its
+// directory.
+void MakeEntries(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& files);
 
 // The report line of one file: the name in 13 columns, then `rest`, CR LF.
 std::string ReportLineText(const std::string& name, const std::string& rest);

@@ -1,5 +1,6 @@
 #include "tests/support/live_run.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -77,4 +78,13 @@ LiveEnd FinishLiveRun(LiveRun& run) {
   output << std::ifstream(run.outputPath, std::ios::binary).rdbuf();
   end.output = output.str();
   return end;
+}
+
+int ThreadsOf(pid_t pid) {
+  int threads = 0;
+  if (DIR* listing = opendir(("/proc/" + std::to_string(pid) + "/task").c_str())) {
+    while (const dirent* entry = readdir(listing)) threads += entry->d_name[0] != '.';
+    closedir(listing);
+  }
+  return threads;
 }

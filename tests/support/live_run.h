@@ -25,6 +25,10 @@ LiveRun StartLiveRun(const BinaryOptions& options, const std::string& outputPath
 // sleeping process counts.
 bool WaitsOnStandardInput(pid_t pid);
 
+// How many threads process `pid` has, as /proc/<pid>/task lists them; 0
+// when that cannot be read.
+int ThreadsOf(pid_t pid);
+
 // Waits until WaitsOnStandardInput holds, at most `seconds`; gives whether it
 // came.
 bool WaitUntilWaitingOnStandardInput(pid_t pid, int seconds);

@@ -74,3 +74,12 @@ std::vector<std::string> ShownLines(const std::string& output) {
   }
   return lines;
 }
+
+std::string WithoutErrorTimes(const std::string& output) {
+  std::string result;
+  for (std::string line : OutputLines(output)) {
+    if (ErrorLineNumber(line) != 0) line.replace(0, 19, 19, '#');
+    result += line + "\r\n";
+  }
+  return result;
+}

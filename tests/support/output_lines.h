@@ -16,6 +16,11 @@ int ErrorLineNumber(const std::string& line);
 // The numbers of every dated error line in `output`, in order.
 std::vector<int> ErrorNumbers(const std::string& output);
 
+// `output` with the date and time of each dated error line blanked (as
+// "#"), for comparing the output of two runs that may straddle a second; a
+// last line without CR LF is dropped.
+std::string WithoutErrorTimes(const std::string& output);
+
 // How many lines of `output` begin with "Unable to move ".
 int MoveLineCount(const std::string& output);
 

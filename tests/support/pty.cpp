@@ -123,6 +123,39 @@ std::string ReadUntilHangup(int fd) {
   }
 }
 
+bool ReadSome(int master, std::string& into, int milliseconds) {
+  pollfd ready{master, POLLIN, 0};
+  if (poll(&ready, 1, milliseconds) <= 0) return true;
+  char buffer[4096];
+  const ssize_t got = read(master, buffer, sizeof buffer);
+  if (got <= 0) return false;
+  into.append(buffer, static_cast<std::size_t>(got));
+  return true;
+}
+
+namespace {
+
+// One read of a ready `fd` into `text`; false once it is closed.
+bool ReadReady(int fd, std::string& text) {
+  char buffer[4096];
+  const ssize_t got = read(fd, buffer, sizeof buffer);
+  if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+  return got > 0 || (got < 0 && errno == EINTR);
+}
+
+}  // namespace
+
+void DrainTerminalAndPipe(int master, int pipeFd, std::string& terminalText, std::string& pipeText) {
+  bool terminalOpen = true;
+  bool pipeOpen = pipeFd >= 0;
+  while (terminalOpen || pipeOpen) {
+    pollfd fds[2] = {{terminalOpen ? master : -1, POLLIN, 0}, {pipeOpen ? pipeFd : -1, POLLIN, 0}};
+    if (poll(fds, 2, 10000) <= 0) break;
+    if (fds[0].revents != 0) terminalOpen = ReadReady(master, terminalText);
+    if (fds[1].revents != 0) pipeOpen = ReadReady(pipeFd, pipeText);
+  }
+}
+
 bool WaitForQueuedInput(int slave, int count) {
   // The pty hands written bytes on to the slave asynchronously.
   for (int attempt = 0; attempt < 2000; ++attempt) {

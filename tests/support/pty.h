@@ -58,6 +58,16 @@ ChildEnd WaitChild(pid_t pid);
 // Reads `fd` until end of file or EIO (a pty master whose slave is closed).
 std::string ReadUntilHangup(int fd);
 
+// Reads what the master has within `milliseconds`, added to `into`; false
+// at hang-up (end of file or EIO once the slave is closed).
+bool ReadSome(int master, std::string& into, int milliseconds);
+
+// Drains a pty master and a pipe together until both are closed (EIO on the
+// master once the child has gone), or until neither gives anything for 10 s:
+// what the master gives is added to `terminalText`, what the pipe gives to
+// `pipeText`. A `pipeFd` of -1 drains the master alone.
+void DrainTerminalAndPipe(int master, int pipeFd, std::string& terminalText, std::string& pipeText);
+
 // Waits until exactly `count` bytes are queued for reading on the pty slave.
 bool WaitForQueuedInput(int slave, int count);
 
