@@ -23,6 +23,7 @@
 #include "platform/console/keyboard_testing.h"
 #include "platform/fault_seam_testing.h"
 #include "tests/support/pty.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/terminal_state.h"
 
 namespace {
@@ -238,7 +239,8 @@ TEST(KeyboardRedirected, WritesHeldOutputBeforeAReadThatWaitsAndOnlyThen) {
     if (row.input == InputState::PipeWithAByte) {
       ASSERT_EQ(write(input[1], "k", 1), 1);
     }
-    char inputPath[] = "/tmp/pruvo-keys-XXXXXX";
+    std::string inputName = TemporaryRoot() + "/pruvo-keys-XXXXXX";
+    char* const inputPath = inputName.data();
     if (row.input == InputState::RegularFile) {
       const int file = mkstemp(inputPath);
       ASSERT_GE(file, 0);
