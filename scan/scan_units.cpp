@@ -1,7 +1,6 @@
 // The units of PRUVO1B, in the written order: the start-up, the command
 // line, the usage screen and the scan loop. Classification and the
 // placeholder passes have modules of their own.
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,11 +39,15 @@ Bytes TakeDestination(const char* key) { return GetParam(CommandTail(), key, kWo
 bool IsEscape(const Bytes& key) { return key.size() == 1 && key[0] == kEscape; }
 
 // Bytes that a terminal or a text tool takes for more than a character.
+// Every report line is looked at, so the loop reads the whole line without
+// a branch per byte, which the compiler can do many bytes at a time.
 bool HoldsControlBytes(const Bytes& line) {
-  return std::any_of(line.begin(), line.end(), [](char c) {
+  unsigned found = 0;
+  for (const char c : line) {
     const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
-  });
+    found |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F);
+  }
+  return found != 0;
 }
 
 }  // namespace
