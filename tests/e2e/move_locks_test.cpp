@@ -122,14 +122,12 @@ TEST(MoveLocks, EscapeOnTheTerminalEndsTheWaitForALock) {
   ASSERT_TRUE(written) << "the scan never wrote A.GIF back";
   ASSERT_EQ(write(master, "\x1b", 1), 1);
   while (std::chrono::steady_clock::now() < deadline && ReadSome(master, output, 100)) {}
-  int status = 0;
-  if (waitpid(child, &status, WNOHANG) == 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    FAIL() << "the run did not end after Escape";
-  }
+  // The slave is closed a moment before the child can be waited for, so the
+  // wait is bounded rather than a single look; the lines below show whether
+  // the end came from Escape (no B.GIF) or from the lock's own time.
+  const ChildEnd end = WaitChild(child);
   close(master);
-  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_TRUE(end.exited) << "the run did not end after Escape";
   EXPECT_NE(output.find("Error 70"), std::string::npos) << output;
   EXPECT_NE(output.find("A.GIF        SVGA"), std::string::npos) << output;
   EXPECT_EQ(output.find("B.GIF"), std::string::npos) << output;
