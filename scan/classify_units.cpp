@@ -26,7 +26,7 @@ struct Branch {
 
 constexpr int kAnyHeight = 0;
 
-const Branch kBranches[] = {
+constexpr Branch kBranches[] = {
     {{Unit::Low350Test, Unit::Low350Mode, Unit::Low350TestDest, Unit::Low350Move, Unit::Low350Leave},
      350,
      "EGA",
@@ -61,7 +61,26 @@ const Branch kBranches[] = {
      Unit::BuildNameField},
 };
 
-Unit Step(const Branch& branch, BranchStep step) { return branch.units[static_cast<int>(step)]; }
+constexpr int kBranchCount = sizeof kBranches / sizeof kBranches[0];
+
+constexpr Unit Step(const Branch& branch, BranchStep step) { return branch.units[static_cast<int>(step)]; }
+
+// The branches' units stand in the written order as in the table, from the
+// first branch's test on, so a unit's place there names its branch and step.
+constexpr int kFirstBranchUnit = static_cast<int>(Unit::Low350Test);
+
+constexpr bool UnitsStandAsTheTable() {
+  for (int at = 0; at < kBranchCount; ++at) {
+    for (int index = 0; index < kBranchSteps; ++index) {
+      const bool lastLeave = at == kBranchCount - 1 && index == kBranchSteps - 1;
+      if (!lastLeave &&
+          static_cast<int>(kBranches[at].units[index]) != kFirstBranchUnit + at * kBranchSteps + index)
+        return false;
+    }
+  }
+  return true;
+}
+static_assert(UnitsStandAsTheTable());
 
 }  // namespace
 
@@ -76,32 +95,33 @@ Unit RunClassifyUnit(Unit unit) {
   if (unit == Unit::TestColours) {
     return Colours <= 16 ? Unit::Low350Test : Unit::High200Test;
   }
-  for (const Branch& branch : kBranches) {
-    for (int index = 0; index < kBranchSteps; ++index) {
-      if (branch.units[index] != unit) continue;
-      switch (static_cast<BranchStep>(index)) {
-        case BranchStep::Test:
-          if (branch.height == kAnyHeight || ScreenHeight(GifHeader) == branch.height) {
-            return Step(branch, BranchStep::Mode);
-          }
-          return branch.nextTest;
-        case BranchStep::Mode: ModeName = branch.mode; return Step(branch, BranchStep::TestDest);
-        case BranchStep::TestDest:
-          return branch.destination->empty() ? Unit::BuildNameField : Step(branch, BranchStep::Move);
-        case BranchStep::Move: {
-          static Bytes from;  // their room serves every move
-          static Bytes to;
-          ConcatInto(from, PathPrefix, CurrentName);
-          ConcatInto(to, *branch.destination, CurrentName);
-          RenameFile(from, to);
-          ++Tally.moved;
-          return Unit::BuildNameField;
-        }
-        case BranchStep::Leave:
-          // Reached only by resuming after a failed move.
-          return Unit::BuildNameField;
+  const int place = static_cast<int>(unit) - kFirstBranchUnit;
+  // scan/scan_units.cpp hands only the units of the table here.
+  if (place < 0 || place >= kBranchCount * kBranchSteps) std::abort();
+  const Branch& branch = kBranches[place / kBranchSteps];
+  const int index = place % kBranchSteps;
+  if (branch.units[index] != unit) std::abort();
+  switch (static_cast<BranchStep>(index)) {
+    case BranchStep::Test:
+      if (branch.height == kAnyHeight || ScreenHeight(GifHeader) == branch.height) {
+        return Step(branch, BranchStep::Mode);
       }
+      return branch.nextTest;
+    case BranchStep::Mode: ModeName = branch.mode; return Step(branch, BranchStep::TestDest);
+    case BranchStep::TestDest:
+      return branch.destination->empty() ? Unit::BuildNameField : Step(branch, BranchStep::Move);
+    case BranchStep::Move: {
+      static Bytes from;  // their room serves every move
+      static Bytes to;
+      ConcatInto(from, PathPrefix, CurrentName);
+      ConcatInto(to, *branch.destination, CurrentName);
+      RenameFile(from, to);
+      ++Tally.moved;
+      return Unit::BuildNameField;
     }
+    case BranchStep::Leave:
+      // Reached only by resuming after a failed move.
+      return Unit::BuildNameField;
   }
-  std::abort();  // scan/scan_units.cpp hands only the units of the table here
+  std::abort();
 }

@@ -75,6 +75,7 @@ class Sweep {
       state_.passes[pass].dollars = 0;
     }
     if (state_.edited) {
+      state_.made.resize(state_.written);
       ReportLine.swap(state_.made);
       state_.edited = false;
     }
@@ -198,8 +199,11 @@ class Sweep {
     const std::size_t lineSize = state_.lineSize - kPlaceholderSize + texts_.of[pass].size();
     running_ = kReplaceUnits[pass];
     ReserveTextStore(state_.made, lineSize);
+    // Within the room reserved: nothing here can fail.
+    if (state_.made.size() < lineSize) state_.made.resize(lineSize);
     if (!state_.edited) {
-      state_.made.assign(ReportLine.data(), state_.untouched);
+      std::memcpy(state_.made.data(), ReportLine.data(), state_.untouched);
+      state_.written = state_.untouched;
       state_.edited = true;
     }
     state_.lineSize = lineSize;
@@ -241,17 +245,21 @@ class Sweep {
       return;
     }
     if (state_.edited) {
-      state_.made.append(count, kDollar);
+      std::memset(state_.made.data() + state_.written, kDollar, count);
+      state_.written += count;
     } else {
       state_.untouched += count;
     }
   }
 
-  // The line made grows in the room its replacements reserved; before the
-  // first, what comes out is ReportLine as it stands.
+  // The line made is written into the room its replacements made (`made`
+  // is never shorter than the line as it stands, so the bytes still to come
+  // out always fit); before the first, what comes out is ReportLine as it
+  // stands.
   void Out(std::string_view bytes) {
     if (state_.edited) {
-      state_.made.append(bytes);
+      std::memcpy(state_.made.data() + state_.written, bytes.data(), bytes.size());
+      state_.written += bytes.size();
     } else {
       state_.untouched += bytes.size();
     }
@@ -293,7 +301,7 @@ void StartPlaceholderPasses() {
   state.lineSize = ReportLine.size();
   state.untouched = 0;
   state.edited = false;
-  state.made.clear();
+  state.written = 0;
 }
 
 void RunPlaceholderPasses(Unit& running) { Sweep(Placeholders, running).Run(); }

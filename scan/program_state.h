@@ -70,6 +70,7 @@ struct PlaceholderPassesState {
   std::size_t lineSize;   // the length of the line as it now stands
   std::size_t untouched;  // before the first replacement: how many bytes came out as they went in
   bool edited;            // some replacement was made: the line is in `made`
+  std::size_t written;    // once edited, how much of `made` is the line's so far
   Bytes made;
 };
 extern PlaceholderPassesState Placeholders;

@@ -7,7 +7,7 @@
 #include "platform/base/run_time_error.h"
 #include "platform/base/text_store.h"
 
-void ReserveTextStore(Bytes& text, std::size_t size) {
+void AskTextStoreForRoom(Bytes& text, std::size_t size) {
   if (TextStoreCheck != nullptr) TextStoreCheck(size);
   if (size <= text.capacity()) return;
   try {

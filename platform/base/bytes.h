@@ -15,15 +15,24 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/text_store.h"
+
 using Bytes = std::string;
+
+// What ReserveTextStore does when the room is to be asked of the store.
+void AskTextStoreForRoom(Bytes& text, std::size_t size);
 
 // Gives `text` room for `size` bytes, its content unchanged, so that making a
 // text of up to that size in it allocates nothing more. Raises run-time error
 // 14, `text` unchanged, when the store for texts cannot give the room: a real
 // allocation failure, or a smaller store that a test put in its place
 // (platform/base/text_store.h).
-void ReserveTextStore(Bytes& text, std::size_t size);
-
+inline void ReserveTextStore(Bytes& text, std::size_t size) {
+  // Room the text already has is given at once (every report line's texts
+  // ask for it), unless a test's store is to be asked.
+  if (size <= text.capacity() && TextStoreCheck == nullptr) return;
+  AskTextStoreForRoom(text, size);
+}
 // Position of the first occurrence of `find` in `text` at or after `start`;
 // 0 when there is none. An empty `find` is found at `start` when `start` lies
 // within `text`. Raises 5 when `start` is below 1.
