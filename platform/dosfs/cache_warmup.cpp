@@ -19,12 +19,10 @@ namespace {
 // cold took 1.26 s with 16, 0.99 s with 32 (bench/PROFILE.md, "cold
 // cache"; the benchmark that holds it is bench/RESULTS.md's cold scan).
 constexpr std::size_t kWorkers = 32;
-// Files a probe asks the cache about before the warm-up goes on or pauses.
-constexpr std::size_t kProbeFiles = 8;
 // Names handed over at a time, once the window has this much room.
 constexpr std::size_t kBatch = 128;
-// In auto mode, a run of this many files found cached pauses the warm-up,
-// and a pause lasts this many matches before the next probe.
+// In auto mode, a run of this many files found cached ends the threads,
+// and the scan's own reads ask the cache again this many matches on.
 constexpr std::size_t kCachedRunToPause = 256;
 constexpr std::size_t kPauseMatches = 4096;
 constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
@@ -34,7 +32,7 @@ constexpr std::size_t kScanReserve = kMaxOpenDirectories + 16;
 
 enum class Mode { Auto, On, Off };
 
-enum class Phase : int { Paused, Probing, Warming };
+enum class Phase : int { Paused, Warming };
 
 struct Pending {
   std::size_t position;
@@ -55,9 +53,11 @@ struct Shared {
   std::size_t running = 0;
   std::size_t allowed = 0;  // the threads the descriptors leave room for
   bool stop = false;
+  // Auto mode found the cache warm: the threads end, and the search goes
+  // on as before they started, asking the cache with its own reads.
+  bool retire = false;
   bool searchWaits = false;
   Mode mode = Mode::Auto;
-  std::size_t probesLeft = 0;
   std::size_t cachedRun = 0;
   // Read by the search's thread without the lock, written under it.
   std::atomic<Phase> phase{Phase::Paused};
@@ -91,7 +91,6 @@ struct Follow {
   bool probeNextRead = false;   // no threads yet: the scan's next read asks the cache
   bool startWanted = false;     // start the threads at the next match reached
   std::size_t offeredUpTo = 0;  // names handed over for the matches before this one
-  std::size_t probeEnd = 0;     // the end of the latest probe's matches
   std::size_t nextProbeAt = 0;  // while paused, the match at which to probe again
 };
 
@@ -106,41 +105,32 @@ Mode ModeFromEnvironment() {
 
 bool StartWorker(Shared& shared);
 
-// What one look found, under the lock: whether the warm-up goes on.
+// Under the lock, in auto mode: the cache was found warm. Idle threads are
+// not free (a process with more than one thread pays for it in every call
+// on a descriptor), so they end; the search waits for that when it next
+// passes (WarmupReached).
+void Retire(Shared& shared) {
+  shared.phase.store(Phase::Paused, std::memory_order_release);
+  shared.queue.clear();
+  shared.retire = true;
+  shared.work.notify_all();
+}
+
+// What one look found, under the lock: whether the warm-up goes on. In
+// auto mode a long enough run of files found cached ends it.
 void Account(Shared& shared, WarmupLook look) {
   if (shared.mode == Mode::On) return;
-  const Phase phase = shared.phase.load(std::memory_order_relaxed);
-  if (phase == Phase::Probing) {
-    if (look == WarmupLook::Uncached || look == WarmupLook::Unknown) {
-      shared.phase.store(Phase::Warming, std::memory_order_release);
-      shared.cachedRun = 0;
-      // A host that cannot tell may hide a cold disk: it is warmed as one.
-      while (shared.running < shared.allowed && StartWorker(shared)) {}
-      return;
-    }
-    if (shared.probesLeft > 0) --shared.probesLeft;
-    if (shared.probesLeft == 0) {
-      shared.phase.store(Phase::Paused, std::memory_order_release);
-      shared.queue.clear();
-    }
-  } else if (phase == Phase::Warming) {
-    // A file skipped tells nothing either way.
-    if (look != WarmupLook::Skipped) shared.cachedRun = look == WarmupLook::Cached ? shared.cachedRun + 1 : 0;
-    if (shared.cachedRun >= kCachedRunToPause) {
-      shared.phase.store(Phase::Paused, std::memory_order_release);
-      shared.queue.clear();
-    }
-  }
+  // A file skipped tells nothing either way.
+  if (look != WarmupLook::Skipped) shared.cachedRun = look == WarmupLook::Cached ? shared.cachedRun + 1 : 0;
+  if (shared.cachedRun >= kCachedRunToPause) Retire(shared);
 }
 
 void Work(Shared& shared, std::size_t index) {
   std::unique_lock<std::mutex> held(shared.lock);
   for (;;) {
     while (!shared.queue.empty() && shared.queue.front().position < shared.reached) shared.queue.pop_front();
-    if (shared.stop) break;
-    // Paused, a thread takes no name: the search then passes without the
-    // lock (WarmupReached).
-    if (shared.queue.empty() || shared.phase.load(std::memory_order_relaxed) == Phase::Paused) {
+    if (shared.stop || shared.retire) break;
+    if (shared.queue.empty()) {
       shared.work.wait(held);
       continue;
     }
@@ -148,12 +138,11 @@ void Work(Shared& shared, std::size_t index) {
     shared.queue.pop_front();
     if (next.name.empty()) continue;
     const Phase phase = shared.phase.load(std::memory_order_relaxed);
-    const WarmupLookKind kind = phase == Phase::Probing ? WarmupLookKind::Probe : WarmupLookKind::Warm;
     const int directoryFd = shared.directoryFd;
     shared.busy[index] = next.position;
     shared.busyCount.fetch_add(1, std::memory_order_relaxed);
     held.unlock();
-    const WarmupLook look = LookAtFile(directoryFd, next.name.c_str(), kind);
+    const WarmupLook look = LookAtFile(directoryFd, next.name.c_str());
     held.lock();
     shared.busy[index] = kNoPosition;
     shared.busyCount.fetch_sub(1, std::memory_order_release);
@@ -256,11 +245,11 @@ bool StartThreads(int directoryFd, std::size_t position) {
   Shared& shared = TheShared();
   const std::lock_guard<std::mutex> held(shared.lock);
   shared.stop = false;
+  shared.retire = false;
   shared.mode = follow.mode;
   shared.directoryFd = own;
   shared.queue.clear();
   shared.reached = position;
-  shared.probesLeft = kProbeFiles;
   shared.cachedRun = 0;
   shared.phase.store(Phase::Warming, std::memory_order_release);
   shared.allowed = std::min(kWorkers, room);
@@ -296,48 +285,39 @@ bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd
     follow.threads = true;
   }
   Shared& shared = TheShared();
-  // Every thread gave way for want of descriptors: the search goes on alone.
-  bool gaveWay = false;
-  // Paused with no look under way: no thread takes a name before the next
-  // probe hands some over, so the search passes without the lock.
-  if (shared.phase.load(std::memory_order_acquire) == Phase::Paused &&
-      shared.busyCount.load(std::memory_order_acquire) == 0) {
-    if (position < follow.nextProbeAt) return false;
-    const std::lock_guard<std::mutex> held(shared.lock);
-    gaveWay = shared.running == 0;
-    shared.queue.clear();
-    shared.reached = position + 1;
-    shared.probesLeft = kProbeFiles;
-    shared.phase.store(Phase::Probing, std::memory_order_release);
-    follow.offeredUpTo = position + 1;
-    follow.probeEnd = position + 1 + kProbeFiles;
-    follow.nextProbeAt = position + kPauseMatches;
-  } else {
-    std::unique_lock<std::mutex> held(shared.lock);
-    if (SomeoneLooksAt(shared, position)) {
-      shared.searchWaits = true;
-      shared.done.wait(held, [&] { return !SomeoneLooksAt(shared, position); });
-      shared.searchWaits = false;
-    }
-    shared.reached = position + 1;
-    gaveWay = shared.running == 0;
-    if (gaveWay) shared.queue.clear();
+  std::unique_lock<std::mutex> held(shared.lock);
+  if (SomeoneLooksAt(shared, position)) {
+    shared.searchWaits = true;
+    shared.done.wait(held, [&] { return !SomeoneLooksAt(shared, position); });
+    shared.searchWaits = false;
   }
-  if (gaveWay) {
+  shared.reached = position + 1;
+  if (shared.phase.load(std::memory_order_relaxed) == Phase::Paused) {
+    // The cache was found warm (Retire). Once no look is under way, none
+    // starts and the threads end at once; the search waits for that, then
+    // asks the cache with its own reads again. A look still under way is
+    // not waited for: it may hang, and the scan does not need it.
+    if (shared.busyCount.load(std::memory_order_relaxed) == 0) {
+      shared.searchWaits = true;
+      shared.done.wait(held, [&] { return shared.running == 0; });
+      shared.searchWaits = false;
+      shared.retire = false;
+      follow.threads = false;
+      follow.nextProbeAt = position + kPauseMatches;
+    }
+    return false;
+  }
+  // Every thread gave way for want of descriptors: the search goes on alone.
+  if (shared.running == 0) {
+    shared.queue.clear();
     follow.active = false;
     follow.threads = false;
     return false;
   }
-  const Phase phase = shared.phase.load(std::memory_order_acquire);
-  if (phase == Phase::Paused) {
-    follow.nextProbeAt = std::max(follow.nextProbeAt, position + kPauseMatches);
-    return false;
-  }
   follow.offeredUpTo = std::max(follow.offeredUpTo, position + 1);
-  const std::size_t end =
-      std::min(follow.total, phase == Phase::Warming ? position + 1 + kWarmupWindow : follow.probeEnd);
+  const std::size_t end = std::min(follow.total, position + 1 + kWarmupWindow);
   if (follow.offeredUpTo >= end) return false;
-  if (phase == Phase::Warming && end - follow.offeredUpTo < kBatch && end != follow.total) return false;
+  if (end - follow.offeredUpTo < kBatch && end != follow.total) return false;
   from = follow.offeredUpTo;
   to = end;
   follow.offeredUpTo = end;

@@ -18,8 +18,9 @@
 // kWarmupMinimumMatches matches, and only while it helps: the scan's own
 // read of its first file asks the cache (WarmupProbesNextRead), and the
 // threads start only when the bytes were not there or the host could not
-// tell (platform/host/page_cache.h); once started, they pause after a long
-// run of files found cached, and probe again further on.
+// tell (platform/host/page_cache.h); once started, they end after a long
+// run of files found cached (idle threads are not free), and the scan's
+// reads ask again further on.
 //
 // Only one search is followed at a time, the one started last; the others'
 // deliveries are not warmed.

@@ -15,9 +15,6 @@ enum class WarmupLook {
   NoDescriptor,  // the process or the system has no descriptor to spare
 };
 
-// Whether a look only asks or also reads the page in.
-enum class WarmupLookKind { Probe, Warm };
-
 // Descriptors a look holds at once.
 inline constexpr std::size_t kDescriptorsPerLook = 2;
 
@@ -43,10 +40,10 @@ std::size_t WarmupSpareDescriptors();
 // so no FIFO or device put under the name meanwhile is ever opened) that
 // never waits, takes no terminal and leaves the access time alone (a file
 // whose access time the host will not keep is skipped); a read of its first
-// byte from the page cache alone (platform/host/page_cache.h); and, for a
-// warming look when that byte was not cached, a read of the first page. The
-// file is closed again at once.
-WarmupLook LookAtFile(int directoryFd, const char* name, WarmupLookKind kind);
+// byte from the page cache alone (platform/host/page_cache.h); and, when
+// that byte was not cached, a read of the first page. The file is closed
+// again at once.
+WarmupLook LookAtFile(int directoryFd, const char* name);
 
 // The calling process's id: a child forked from a process whose warm-up
 // threads run has none of them.

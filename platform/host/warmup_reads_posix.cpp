@@ -80,7 +80,7 @@ std::size_t WarmupSpareDescriptors() {
   return open < most ? static_cast<std::size_t>(most) - open : 0;
 }
 
-WarmupLook LookAtFile(int directoryFd, const char* name, WarmupLookKind kind) {
+WarmupLook LookAtFile(int directoryFd, const char* name) {
   const int pathFd = openat(directoryFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (pathFd < 0) return Refusal(errno);
   struct stat file;
@@ -99,7 +99,7 @@ WarmupLook LookAtFile(int directoryFd, const char* name, WarmupLookKind kind) {
     case PageCacheAnswer::NotCached: look = WarmupLook::Uncached; break;
     case PageCacheAnswer::CannotTell: look = WarmupLook::Unknown; break;
   }
-  if (kind == WarmupLookKind::Warm && look != WarmupLook::Cached) (void)pread(fd, page, sizeof page, 0);
+  if (look != WarmupLook::Cached) (void)pread(fd, page, sizeof page, 0);
   close(fd);
   return look;
 }

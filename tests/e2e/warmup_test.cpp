@@ -170,12 +170,12 @@ void ReadEvents(int watchFd, Events& events) {
   }
 }
 
-// 200 pictures P0000000.GIF to P0000199.GIF in `directory`, each with an
-// access time older than its change, which a read without O_NOATIME would
-// set anew.
-void MakeNumbered(const std::string& directory) {
+// `count` pictures P0000000.GIF to P0000199.GIF (by default) in
+// `directory`, numbered from `first`, each with an access time older than
+// its change, which a read without O_NOATIME would set anew.
+void MakeNumbered(const std::string& directory, int count = 200, int first = 0) {
   char name[32];
-  for (int i = 0; i < 200; ++i) {
+  for (int i = first; i < first + count; ++i) {
     std::snprintf(name, sizeof name, "/P%07d.GIF", i);
     const std::string path = directory + name;
     std::ofstream(path, std::ios::binary) << GifFile("GIF89a", 640, 480, 0x03);
@@ -378,6 +378,47 @@ TEST(Warmup, AutoDecidesWhereTheHostCannotReadWithoutWaiting) {
   std::string why;
   if (!DropPagesOf(root.At("upper"), why)) GTEST_SKIP() << why;
   ExpectAutoLooksAhead(root.At("overlay"), true);
+}
+
+// Auto, where only the first file is cold: the threads start, find the
+// files ahead cached, and end (idle threads cost the scan in every call on
+// a descriptor), so the rest of the scan runs on one thread as a warm scan
+// does, with the same output.
+TEST(Warmup, AutoEndsItsThreadsWhereTheFilesAheadAreCached) {
+  TempDir drive;
+  MakeNumbered(drive.path(), 1);
+  std::string why;
+  if (!DropPagesOf(drive.path(), why)) GTEST_SKIP() << why;
+  MakeNumbered(drive.path(), 599, 1);  // written just now, so cached
+  const int watchFd = StartFileWatch(drive.path(), IN_OPEN | IN_CLOSE | IN_MODIFY);
+  ASSERT_GE(watchFd, 0) << "no inotify watch";
+  const TempDir outputDir;
+  BinaryOptions options;
+  options.arguments = {"D:\\P*.GIF"};
+  options.environment = {{"PRUVO_DRIVES", "D=" + drive.path()}, {"PRUVO", "$M"}, {"PRUVO_WARMUP", "auto"}};
+  LiveRun run = StartLiveRun(options, outputDir.At("output"));
+  ASSERT_GT(run.pid, 0);
+  ASSERT_EQ(write(run.input, "yy", 2), 2);
+  EXPECT_TRUE(WaitUntilWaitingOnStandardInput(run.pid, 30));
+  // The threads end on their own once they have found enough files cached:
+  // their count is read until it falls to one (30 s at most, a guard).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int threads = ThreadsOf(run.pid);
+  while (threads > 1 && std::chrono::steady_clock::now() < deadline) {
+    pollfd none{-1, 0, 0};
+    poll(&none, 0, 10);
+    threads = ThreadsOf(run.pid);
+  }
+  EXPECT_EQ(threads, 1);
+  Events events;
+  ReadEvents(watchFd, events);
+  const std::size_t openedAhead = OpenedAhead(events, 3).size();
+  EXPECT_GT(openedAhead, 0u) << "the threads never started";
+  EXPECT_LT(openedAhead, 597u) << "the threads looked at every file";
+  const LiveEnd end = FinishLiveRun(run);
+  close(watchFd);
+  EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0);
+  EXPECT_EQ(ReportedNames(end.output), (std::vector<std::string>{"P0000000.GIF", "P0000001.GIF"}));
 }
 
 }  // namespace
