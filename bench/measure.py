@@ -582,9 +582,8 @@ def main():
         record("cold", n, "cold plain scan", "pruvo cold", walls[0], cpus[0], "floor cold", walls[1], cpus[1], 0.25)
         record("cold", n, "cold, warm-up off", "pruvo off", walls[2], cpus[2], "floor cold", walls[1], cpus[1])
 
-    # /U and moves cold, at the smallest cold size: reported, no goal.
-    if cold_sizes:
-        n = cold_sizes[0]
+    # /U and moves cold, at each cold size, against their cold floors.
+    for n in cold_sizes:
         runs = args.runs or 5
         directory = upper_dir(n)
         pruvo = pruvo_scan(directory, "pruvo /U cold", "/U")
@@ -596,7 +595,7 @@ def main():
         note_commands("cold update", n, [pruvo, floor])
         walls, cpus = paired_run([pruvo, floor], keys, 0, runs)
         record("cold update", n, "cold /U write-back", "pruvo /U cold", walls[0], cpus[0], "floor --update cold",
-               walls[1], cpus[1])
+               walls[1], cpus[1], 0.25)
         root = os.path.join(data, f"move-{n}")
         source = os.path.join(root, "SRC")
         target = os.path.join(root, "DST")
@@ -617,7 +616,7 @@ def main():
             note_commands("cold move", n, [pruvo, floor])
             walls, cpus = paired_run([pruvo, floor], keys, 0, runs)
             record("cold move", n, "cold, every file moved", "pruvo moves cold", walls[0], cpus[0],
-                   "floor --move cold", walls[1], cpus[1])
+                   "floor --move cold", walls[1], cpus[1], 0.40)
             restore()
 
     # Overlayfs, the usual root of a container, where the page cache cannot
