@@ -25,6 +25,11 @@ constexpr std::size_t kBatch = 128;
 // and the scan's own reads ask the cache again this many matches on.
 constexpr std::size_t kCachedRunToPause = 256;
 constexpr std::size_t kPauseMatches = 4096;
+// A file found not cached starts the threads only when another is found so
+// within the reads that follow it: a folder that stays in the cache loses a
+// file's pages now and then (1 to 2 % within a minute here), and threads
+// started for one such file cost the rest of the scan more than they save.
+constexpr std::size_t kConfirmReads = 8;
 constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
 // Descriptors left to the scan's own opens: its directories, its files,
 // a destination and its lock, with room to spare.
@@ -89,6 +94,7 @@ struct Follow {
   std::size_t position = 0;     // the match reached last
   bool threads = false;         // the threads follow this search
   bool probeNextRead = false;   // no threads yet: the scan's next read asks the cache
+  std::size_t confirmLeft = 0;  // after a read found not cached: the reads left to find another
   bool startWanted = false;     // start the threads at the next match reached
   std::size_t offeredUpTo = 0;  // names handed over for the matches before this one
   std::size_t nextProbeAt = 0;  // while paused, the match at which to probe again
@@ -221,12 +227,19 @@ bool WarmupProbesNextRead() { return follow.active && !follow.threads && follow.
 
 void WarmupProbed(PageCacheAnswer cached) {
   if (!WarmupProbesNextRead()) return;
-  follow.probeNextRead = false;
-  if (cached == PageCacheAnswer::Cached) {
-    follow.nextProbeAt = follow.position + kPauseMatches;
-  } else {
+  if (cached != PageCacheAnswer::Cached) {
+    if (follow.confirmLeft == 0) {
+      follow.confirmLeft = kConfirmReads;  // the next reads ask too
+      return;
+    }
+    follow.confirmLeft = 0;
+    follow.probeNextRead = false;
     follow.startWanted = true;
+    return;
   }
+  if (follow.confirmLeft > 0 && --follow.confirmLeft > 0) return;
+  follow.probeNextRead = false;
+  follow.nextProbeAt = follow.position + kPauseMatches;
 }
 
 namespace {

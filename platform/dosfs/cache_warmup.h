@@ -18,7 +18,8 @@
 // kWarmupMinimumMatches matches, and only while it helps: the scan's own
 // read of its first file asks the cache (WarmupProbesNextRead), and the
 // threads start only when the bytes were not there or the host could not
-// tell (platform/host/page_cache.h); once started, they end after a long
+// tell (platform/host/page_cache.h), for that file and another of the few
+// read after it; once started, they end after a long
 // run of files found cached (idle threads are not free), and the scan's
 // reads ask again further on.
 //
@@ -58,8 +59,8 @@ bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd
 // Whether the scan's next read of a file is to ask the cache first (auto
 // mode, before the threads start: at the first file of a search, and again
 // every few thousand files); the reader then tells WarmupProbed what the
-// cache answered. Only a read that finds them not cached starts the
-// threads, so a warm scan runs on one thread with no call added; a host
+// cache answered. Only reads that find them not cached (two within a few
+// files) start the threads, so a warm scan runs on one thread with no call added; a host
 // that cannot tell is taken for a cold disk, since it may hide one.
 bool WarmupProbesNextRead();
 void WarmupProbed(PageCacheAnswer cached);

@@ -310,9 +310,9 @@ TEST(Warmup, LooksAheadReadOnlyLeavesAccessTimesAndClosesEveryFile) {
 }
 
 // Auto on `directory`: the scan's read of its first file asks the cache;
-// only when that file was not cached (or the host cannot tell) do the
-// threads start (at the next file delivered, P0000001.GIF), and then they
-// look ahead. With the files cached no thread starts and nothing is opened
+// only when that file and the next were not cached (or the host cannot
+// tell) do the threads start (at the file delivered after them,
+// P0000002.GIF), and then they look ahead. With the files cached no thread starts and nothing is opened
 // ahead. The find-next delivers P0000002.GIF before the poll waits: the
 // warm-up may have looked at it, and must have at every file after it.
 void ExpectAutoLooksAhead(const std::string& directory, bool expected) {
@@ -333,7 +333,7 @@ void ExpectAutoLooksAhead(const std::string& directory, bool expected) {
   EXPECT_EQ(ReportedNames(run.output), (std::vector<std::string>{"P0000000.GIF", "P0000001.GIF"}));
 }
 
-TEST(Warmup, AutoLooksAheadOnlyWhenTheFirstFileWasNotCached) {
+TEST(Warmup, AutoLooksAheadOnlyWhenTheFirstFilesWereNotCached) {
   {
     SCOPED_TRACE("cached");
     TempDir drive;
@@ -380,45 +380,53 @@ TEST(Warmup, AutoDecidesWhereTheHostCannotReadWithoutWaiting) {
   ExpectAutoLooksAhead(root.At("overlay"), true);
 }
 
-// Auto, where only the first file is cold: the threads start, find the
-// files ahead cached, and end (idle threads cost the scan in every call on
-// a descriptor), so the rest of the scan runs on one thread as a warm scan
-// does, with the same output.
+// Auto, where the first files are cold and the rest cached. One cold file
+// alone (a warm folder loses a file's pages now and then) starts no thread.
+// Two start them; they find the files ahead cached and end (idle threads
+// cost the scan in every call on a descriptor), so the rest of the scan
+// runs on one thread as a warm scan does, with the same output.
 TEST(Warmup, AutoEndsItsThreadsWhereTheFilesAheadAreCached) {
-  TempDir drive;
-  MakeNumbered(drive.path(), 1);
-  std::string why;
-  if (!DropPagesOf(drive.path(), why)) GTEST_SKIP() << why;
-  MakeNumbered(drive.path(), 599, 1);  // written just now, so cached
-  const int watchFd = StartFileWatch(drive.path(), IN_OPEN | IN_CLOSE | IN_MODIFY);
-  ASSERT_GE(watchFd, 0) << "no inotify watch";
-  const TempDir outputDir;
-  BinaryOptions options;
-  options.arguments = {"D:\\P*.GIF"};
-  options.environment = {{"PRUVO_DRIVES", "D=" + drive.path()}, {"PRUVO", "$M"}, {"PRUVO_WARMUP", "auto"}};
-  LiveRun run = StartLiveRun(options, outputDir.At("output"));
-  ASSERT_GT(run.pid, 0);
-  ASSERT_EQ(write(run.input, "yy", 2), 2);
-  EXPECT_TRUE(WaitUntilWaitingOnStandardInput(run.pid, 30));
-  // The threads end on their own once they have found enough files cached:
-  // their count is read until it falls to one (30 s at most, a guard).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  int threads = ThreadsOf(run.pid);
-  while (threads > 1 && std::chrono::steady_clock::now() < deadline) {
-    pollfd none{-1, 0, 0};
-    poll(&none, 0, 10);
-    threads = ThreadsOf(run.pid);
+  for (const int cold : {1, 2}) {
+    SCOPED_TRACE(std::to_string(cold) + " cold");
+    TempDir drive;
+    MakeNumbered(drive.path(), cold);
+    std::string why;
+    if (!DropPagesOf(drive.path(), why)) GTEST_SKIP() << why;
+    MakeNumbered(drive.path(), 600 - cold, cold);  // written just now, so cached
+    const int watchFd = StartFileWatch(drive.path(), IN_OPEN | IN_CLOSE | IN_MODIFY);
+    ASSERT_GE(watchFd, 0) << "no inotify watch";
+    const TempDir outputDir;
+    BinaryOptions options;
+    options.arguments = {"D:\\P*.GIF"};
+    options.environment = {{"PRUVO_DRIVES", "D=" + drive.path()}, {"PRUVO", "$M"}, {"PRUVO_WARMUP", "auto"}};
+    LiveRun run = StartLiveRun(options, outputDir.At("output"));
+    ASSERT_GT(run.pid, 0);
+    ASSERT_EQ(write(run.input, "yy", 2), 2);
+    EXPECT_TRUE(WaitUntilWaitingOnStandardInput(run.pid, 30));
+    // The threads end on their own once they have found enough files
+    // cached: their count is read until it falls to one (30 s at most, a
+    // guard).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int threads = ThreadsOf(run.pid);
+    while (threads > 1 && std::chrono::steady_clock::now() < deadline) {
+      poll(nullptr, 0, 10);
+      threads = ThreadsOf(run.pid);
+    }
+    EXPECT_EQ(threads, 1);
+    Events events;
+    ReadEvents(watchFd, events);
+    const std::size_t openedAhead = OpenedAhead(events, 3).size();
+    if (cold == 1) {
+      EXPECT_EQ(openedAhead, 0u) << "threads started for one cold file";
+    } else {
+      EXPECT_GT(openedAhead, 0u) << "the threads never started";
+      EXPECT_LT(openedAhead, 597u) << "the threads looked at every file";
+    }
+    const LiveEnd end = FinishLiveRun(run);
+    close(watchFd);
+    EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0);
+    EXPECT_EQ(ReportedNames(end.output), (std::vector<std::string>{"P0000000.GIF", "P0000001.GIF"}));
   }
-  EXPECT_EQ(threads, 1);
-  Events events;
-  ReadEvents(watchFd, events);
-  const std::size_t openedAhead = OpenedAhead(events, 3).size();
-  EXPECT_GT(openedAhead, 0u) << "the threads never started";
-  EXPECT_LT(openedAhead, 597u) << "the threads looked at every file";
-  const LiveEnd end = FinishLiveRun(run);
-  close(watchFd);
-  EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0);
-  EXPECT_EQ(ReportedNames(end.output), (std::vector<std::string>{"P0000000.GIF", "P0000001.GIF"}));
 }
 
 }  // namespace
