@@ -403,27 +403,33 @@ TEST(Warmup, AutoEndsItsThreadsWhereTheFilesAheadAreCached) {
     ASSERT_GT(run.pid, 0);
     ASSERT_EQ(write(run.input, "yy", 2), 2);
     EXPECT_TRUE(WaitUntilWaitingOnStandardInput(run.pid, 30));
-    // The threads end on their own once they have found enough files
-    // cached: their count is read until it falls to one (30 s at most, a
-    // guard).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int threads = ThreadsOf(run.pid);
-    while (threads > 1 && std::chrono::steady_clock::now() < deadline) {
-      poll(nullptr, 0, 10);
-      threads = ThreadsOf(run.pid);
-    }
-    EXPECT_EQ(threads, 1);
     Events events;
-    ReadEvents(watchFd, events);
-    const std::size_t openedAhead = OpenedAhead(events, 3).size();
-    if (cold == 1) {
-      EXPECT_EQ(openedAhead, 0u) << "threads started for one cold file";
-    } else {
-      EXPECT_GT(openedAhead, 0u) << "the threads never started";
-      EXPECT_LT(openedAhead, 597u) << "the threads looked at every file";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    if (cold > 1) {
+      // The threads show by the files they open ahead; then they end on
+      // their own once they have found enough files cached, and their count
+      // is read until it falls to one (30 s at most for both, a guard).
+      while (OpenedAhead(events, 3).empty() && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{watchFd, POLLIN, 0};
+        poll(&ready, 1, 100);
+        ReadEvents(watchFd, events);
+      }
+      EXPECT_FALSE(OpenedAhead(events, 3).empty()) << "the threads never started";
+      int threads = ThreadsOf(run.pid);
+      while (threads > 1 && std::chrono::steady_clock::now() < deadline) {
+        poll(nullptr, 0, 10);
+        threads = ThreadsOf(run.pid);
+      }
+      EXPECT_EQ(threads, 1);
     }
     const LiveEnd end = FinishLiveRun(run);
+    ReadEvents(watchFd, events);  // all of the run's, now that it has ended
     close(watchFd);
+    if (cold == 1) {
+      EXPECT_TRUE(OpenedAhead(events, 2).empty()) << "threads started for one cold file";
+    } else {
+      EXPECT_LT(OpenedAhead(events, 3).size(), 597u) << "the threads looked at every file";
+    }
     EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0);
     EXPECT_EQ(ReportedNames(end.output), (std::vector<std::string>{"P0000000.GIF", "P0000001.GIF"}));
   }
