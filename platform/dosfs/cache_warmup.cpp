@@ -23,7 +23,7 @@ constexpr std::size_t kWorkers = 32;
 constexpr std::size_t kBatch = 128;
 // In auto mode, a run of this many files found cached ends the threads,
 // and the scan's own reads ask the cache again this many matches on.
-constexpr std::size_t kCachedRunToPause = 256;
+constexpr std::size_t kCachedRunToEnd = 256;
 constexpr std::size_t kPauseMatches = 4096;
 // A file found not cached starts the threads only when another is found so
 // within the reads that follow it: a folder that stays in the cache loses a
@@ -128,7 +128,7 @@ void Account(Shared& shared, WarmupLook look) {
   if (shared.mode == Mode::On) return;
   // A file skipped tells nothing either way.
   if (look != WarmupLook::Skipped) shared.cachedRun = look == WarmupLook::Cached ? shared.cachedRun + 1 : 0;
-  if (shared.cachedRun >= kCachedRunToPause) Retire(shared);
+  if (shared.cachedRun >= kCachedRunToEnd) Retire(shared);
 }
 
 void Work(Shared& shared, std::size_t index) {
