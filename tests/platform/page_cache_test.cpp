@@ -81,9 +81,17 @@ TEST(PageCache, CachedAndDroppedPagesAreToldApart) {
     const Asked cached = Ask(path);
     EXPECT_EQ(cached.answer, PageCacheAnswer::Cached);
     EXPECT_TRUE(cached.bytes.empty() || cached.bytes == kBytes) << cached.bytes;
-    std::string why;
-    if (!DropPagesOf(c.beneath, why)) GTEST_SKIP() << why;
-    const Asked dropped = Ask(path);
+    // The read that does not wait starts the disk on a page it lacks, and a
+    // fast disk (a virtual one under load) may bring the page in before the
+    // read gives up: so the pages are dropped and asked about a few times,
+    // and one answer NotCached shows a dropped page told apart.
+    Asked dropped;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      std::string why;
+      if (!DropPagesOf(c.beneath, why)) GTEST_SKIP() << why;
+      dropped = Ask(path);
+      if (dropped.answer == PageCacheAnswer::NotCached) break;
+    }
     EXPECT_EQ(dropped.answer, PageCacheAnswer::NotCached);
     EXPECT_EQ(dropped.bytes, "");
   }
