@@ -1,7 +1,6 @@
 #include "platform/dosfs/cache_warmup.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -37,8 +36,6 @@ constexpr std::size_t kScanReserve = kMaxOpenDirectories + 16;
 
 enum class Mode { Auto, On, Off };
 
-enum class Phase : int { Paused, Warming };
-
 struct Pending {
   std::size_t position;
   std::string name;
@@ -57,16 +54,14 @@ struct Shared {
   bool taken[kWorkers] = {};   // the threads' places in `busy`
   std::size_t running = 0;
   std::size_t allowed = 0;  // the threads the descriptors leave room for
-  bool stop = false;
-  // Auto mode found the cache warm: the threads end, and the search goes
-  // on as before they started, asking the cache with its own reads.
-  bool retire = false;
+  // The threads look at names while this holds; they end once it no more
+  // does (StopThreads): at the search's end, or when auto mode found the
+  // cache warm.
+  bool warming = false;
   bool searchWaits = false;
   Mode mode = Mode::Auto;
   std::size_t cachedRun = 0;
-  // Read by the search's thread without the lock, written under it.
-  std::atomic<Phase> phase{Phase::Paused};
-  std::atomic<std::size_t> busyCount{0};
+  std::size_t busyCount = 0;  // the threads in a look
 };
 
 // Never destroyed: a thread may still be ending when the program's
@@ -111,31 +106,31 @@ Mode ModeFromEnvironment() {
 
 bool StartWorker(Shared& shared);
 
-// Under the lock, in auto mode: the cache was found warm. Idle threads are
-// not free (a process with more than one thread pays for it in every call
-// on a descriptor), so they end; the search waits for that when it next
-// passes (WarmupReached).
-void Retire(Shared& shared) {
-  shared.phase.store(Phase::Paused, std::memory_order_release);
+// Under the lock: no more looks; the threads end, the last closing the
+// directory.
+void StopThreads(Shared& shared) {
   shared.queue.clear();
-  shared.retire = true;
+  shared.warming = false;
   shared.work.notify_all();
 }
 
 // What one look found, under the lock: whether the warm-up goes on. In
-// auto mode a long enough run of files found cached ends it.
+// auto mode a long enough run of files found cached ends it: idle threads
+// are not free (a process with more than one thread pays for it in every
+// call on a descriptor). The search waits for their end when it next
+// passes (WarmupReached).
 void Account(Shared& shared, WarmupLook look) {
   if (shared.mode == Mode::On) return;
   // A file skipped tells nothing either way.
   if (look != WarmupLook::Skipped) shared.cachedRun = look == WarmupLook::Cached ? shared.cachedRun + 1 : 0;
-  if (shared.cachedRun >= kCachedRunToEnd) Retire(shared);
+  if (shared.cachedRun >= kCachedRunToEnd) StopThreads(shared);
 }
 
 void Work(Shared& shared, std::size_t index) {
   std::unique_lock<std::mutex> held(shared.lock);
   for (;;) {
     while (!shared.queue.empty() && shared.queue.front().position < shared.reached) shared.queue.pop_front();
-    if (shared.stop || shared.retire) break;
+    if (!shared.warming) break;
     if (shared.queue.empty()) {
       shared.work.wait(held);
       continue;
@@ -143,22 +138,21 @@ void Work(Shared& shared, std::size_t index) {
     Pending next = std::move(shared.queue.front());
     shared.queue.pop_front();
     if (next.name.empty()) continue;
-    const Phase phase = shared.phase.load(std::memory_order_relaxed);
     const int directoryFd = shared.directoryFd;
     shared.busy[index] = next.position;
-    shared.busyCount.fetch_add(1, std::memory_order_relaxed);
+    ++shared.busyCount;
     held.unlock();
     const WarmupLook look = LookAtFile(directoryFd, next.name.c_str());
     held.lock();
     shared.busy[index] = kNoPosition;
-    shared.busyCount.fetch_sub(1, std::memory_order_release);
+    --shared.busyCount;
     if (shared.searchWaits) shared.done.notify_all();
     // Out of descriptors: this thread gives way to the scan's own opens.
     if (look == WarmupLook::NoDescriptor) {
       if (shared.allowed > 0) --shared.allowed;
       break;
     }
-    if (shared.phase.load(std::memory_order_relaxed) == phase) Account(shared, look);
+    if (shared.warming) Account(shared, look);
   }
   shared.taken[index] = false;
   // The last thread out closes the directory: no look may use it after.
@@ -192,15 +186,6 @@ bool StartWorker(Shared& shared) {
 
 bool SomeoneLooksAt(const Shared& shared, std::size_t position) {
   return std::find(std::begin(shared.busy), std::end(shared.busy), position) != std::end(shared.busy);
-}
-
-// Under the lock: no more looks; the threads end, the last closing the
-// directory.
-void StopThreads(Shared& shared) {
-  shared.queue.clear();
-  shared.phase.store(Phase::Paused, std::memory_order_release);
-  shared.stop = true;
-  shared.work.notify_all();
 }
 
 }  // namespace
@@ -257,14 +242,12 @@ bool StartThreads(int directoryFd, std::size_t position) {
   if (own < 0) return false;
   Shared& shared = TheShared();
   const std::lock_guard<std::mutex> held(shared.lock);
-  shared.stop = false;
-  shared.retire = false;
   shared.mode = follow.mode;
   shared.directoryFd = own;
   shared.queue.clear();
   shared.reached = position;
   shared.cachedRun = 0;
-  shared.phase.store(Phase::Warming, std::memory_order_release);
+  shared.warming = true;
   shared.allowed = std::min(kWorkers, room);
   // The threads take no signal: those are for the program's thread.
   const SignalMask mask = BlockAllSignals();
@@ -305,16 +288,15 @@ bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd
     shared.searchWaits = false;
   }
   shared.reached = position + 1;
-  if (shared.phase.load(std::memory_order_relaxed) == Phase::Paused) {
-    // The cache was found warm (Retire). Once no look is under way, none
+  if (!shared.warming) {
+    // The cache was found warm (Account). Once no look is under way, none
     // starts and the threads end at once; the search waits for that, then
     // asks the cache with its own reads again. A look still under way is
     // not waited for: it may hang, and the scan does not need it.
-    if (shared.busyCount.load(std::memory_order_relaxed) == 0) {
+    if (shared.busyCount == 0) {
       shared.searchWaits = true;
       shared.done.wait(held, [&] { return shared.running == 0; });
       shared.searchWaits = false;
-      shared.retire = false;
       follow.threads = false;
       follow.nextProbeAt = position + kPauseMatches;
     }
@@ -342,7 +324,7 @@ void WarmupOfferNames(std::size_t from, const std::string& names) {
   {
     const std::lock_guard<std::mutex> held(shared.lock);
     // Names asked for before a thread paused the warm-up are not wanted.
-    if (shared.phase.load(std::memory_order_relaxed) == Phase::Paused) return;
+    if (!shared.warming) return;
     std::size_t position = from;
     for (std::size_t at = 0; at < names.size(); ++position) {
       const std::size_t end = names.find('\0', at);
