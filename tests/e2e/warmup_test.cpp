@@ -195,8 +195,10 @@ void ReadAll(const std::string& directory) {
 // A run of the binary on `directory` (drive D:) that gets `input` and then
 // waits for more, with an inotify watch on the directory. Once the scan
 // waits, the threads of the process are counted (the look-ahead runs on
-// threads of its own); with `settled` given, the watch is read as events
-// come until it holds (at most 30 s, a guard against a hang); then the input
+// threads of its own); then the watch is read as events come until
+// `settled(events, pid)` holds (asked at least every 100 ms, for what no
+// event marks, as the count of threads; at most 30 s, a guard against a
+// hang); then the input
 // is closed and the program ends. `events` holds what happened to the
 // files: the process's end closes what it had open, before its parent sees
 // it end, so the watch saw all by then.
@@ -230,12 +232,12 @@ WatchedRun RunWatched(const std::string& directory, const char* mode, const std:
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
     ReadEvents(watchFd, result.events);
-    result.settled = settled(result.events);
+    result.settled = settled(result.events, run.pid);
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (result.settled || left.count() <= 0) break;
     pollfd ready{watchFd, POLLIN, 0};
-    poll(&ready, 1, static_cast<int>(left.count()));
+    poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 100)));
   }
   const LiveEnd end = FinishLiveRun(run);
   ReadEvents(watchFd, result.events);
@@ -245,7 +247,7 @@ WatchedRun RunWatched(const std::string& directory, const char* mode, const std:
   return result;
 }
 
-const auto kAtOnce = [](const Events&) { return true; };
+const auto kAtOnce = [](const Events&, pid_t) { return true; };
 
 // The files opened that the scan did not reach: those after the first
 // `reached` of P0000000.GIF, P0000001.GIF ...
@@ -280,10 +282,11 @@ TEST(Warmup, LooksAheadReadOnlyLeavesAccessTimesAndClosesEveryFile) {
     MakeNumbered(drive.path());
     const bool on = std::string(mode) == "on";
     // On: until every file ahead was looked at and closed again.
-    const WatchedRun run =
-        on ? RunWatched(drive.path(), mode, "y",
-                        [&](const Events& events) { return NotOpened(events.closedUnwritten, 2).empty(); })
-           : RunWatched(drive.path(), mode, "y", kAtOnce);
+    const WatchedRun run = on ? RunWatched(drive.path(), mode, "y",
+                                           [&](const Events& events, pid_t) {
+                                             return NotOpened(events.closedUnwritten, 2).empty();
+                                           })
+                              : RunWatched(drive.path(), mode, "y", kAtOnce);
     EXPECT_TRUE(run.waitedForInput);
     EXPECT_TRUE(run.settled);
     const std::map<std::string, int> openedAhead = OpenedAhead(run.events, 1);
@@ -318,7 +321,7 @@ TEST(Warmup, LooksAheadReadOnlyLeavesAccessTimesAndClosesEveryFile) {
 void ExpectAutoLooksAhead(const std::string& directory, bool expected) {
   const WatchedRun run =
       expected ? RunWatched(directory, "auto", "yy",
-                            [&](const Events& events) { return NotOpened(events.opened, 3).empty(); })
+                            [&](const Events& events, pid_t) { return NotOpened(events.opened, 3).empty(); })
                : RunWatched(directory, "auto", "yy", kAtOnce);
   EXPECT_TRUE(run.waitedForInput);
   const std::map<std::string, int> openedAhead = OpenedAhead(run.events, 2);
@@ -393,45 +396,21 @@ TEST(Warmup, AutoEndsItsThreadsWhereTheFilesAheadAreCached) {
     std::string why;
     if (!DropPagesOf(drive.path(), why)) GTEST_SKIP() << why;
     MakeNumbered(drive.path(), 600 - cold, cold);  // written just now, so cached
-    const int watchFd = StartFileWatch(drive.path(), IN_OPEN | IN_CLOSE | IN_MODIFY);
-    ASSERT_GE(watchFd, 0) << "no inotify watch";
-    const TempDir outputDir;
-    BinaryOptions options;
-    options.arguments = {"D:\\P*.GIF"};
-    options.environment = {{"PRUVO_DRIVES", "D=" + drive.path()}, {"PRUVO", "$M"}, {"PRUVO_WARMUP", "auto"}};
-    LiveRun run = StartLiveRun(options, outputDir.At("output"));
-    ASSERT_GT(run.pid, 0);
-    ASSERT_EQ(write(run.input, "yy", 2), 2);
-    EXPECT_TRUE(WaitUntilWaitingOnStandardInput(run.pid, 30));
-    Events events;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    if (cold > 1) {
-      // The threads show by the files they open ahead; then they end on
-      // their own once they have found enough files cached, and their count
-      // is read until it falls to one (30 s at most for both, a guard).
-      while (OpenedAhead(events, 3).empty() && std::chrono::steady_clock::now() < deadline) {
-        pollfd ready{watchFd, POLLIN, 0};
-        poll(&ready, 1, 100);
-        ReadEvents(watchFd, events);
-      }
-      EXPECT_FALSE(OpenedAhead(events, 3).empty()) << "the threads never started";
-      int threads = ThreadsOf(run.pid);
-      while (threads > 1 && std::chrono::steady_clock::now() < deadline) {
-        poll(nullptr, 0, 10);
-        threads = ThreadsOf(run.pid);
-      }
-      EXPECT_EQ(threads, 1);
-    }
-    const LiveEnd end = FinishLiveRun(run);
-    ReadEvents(watchFd, events);  // all of the run's, now that it has ended
-    close(watchFd);
     if (cold == 1) {
-      EXPECT_TRUE(OpenedAhead(events, 2).empty()) << "threads started for one cold file";
-    } else {
-      EXPECT_LT(OpenedAhead(events, 3).size(), 597u) << "the threads looked at every file";
+      ExpectAutoLooksAhead(drive.path(), false);
+      continue;
     }
-    EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0);
-    EXPECT_EQ(ReportedNames(end.output), (std::vector<std::string>{"P0000000.GIF", "P0000001.GIF"}));
+    // The threads show by the files they open ahead; then they end on their
+    // own once they have found enough files cached.
+    const WatchedRun run = RunWatched(drive.path(), "auto", "yy", [](const Events& events, pid_t pid) {
+      return !OpenedAhead(events, 3).empty() && ThreadsOf(pid) == 1;
+    });
+    EXPECT_TRUE(run.waitedForInput);
+    EXPECT_FALSE(OpenedAhead(run.events, 3).empty()) << "the threads never started";
+    EXPECT_TRUE(run.settled) << "the threads did not end";
+    EXPECT_LT(OpenedAhead(run.events, 3).size(), 597u) << "the threads looked at every file";
+    EXPECT_TRUE(run.exitedWithZero);
+    EXPECT_EQ(ReportedNames(run.output), (std::vector<std::string>{"P0000000.GIF", "P0000001.GIF"}));
   }
 }
 
