@@ -202,6 +202,13 @@ def unmount(mountpoint):
     subprocess.run(["umount", mountpoint], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def cold(*commands):
+    """Makes each of `commands` run with the page cache dropped before it."""
+    for command in commands:
+        command.prepare = drop_caches
+        command.prepare_text = "sync; echo 3 > /proc/sys/vm/drop_caches"
+
+
 def then_drop_caches(prepare):
     def both():
         prepare()
@@ -573,9 +580,7 @@ def main():
         pruvo = pruvo_scan(directory, "pruvo cold")
         floor = floor_scan(directory, "floor cold")
         off = Command("pruvo cold, warm-up off", pruvo.argv, dict(pruvo.env, PRUVO_WARMUP="off"))
-        for command in (pruvo, floor, off):
-            command.prepare = drop_caches
-            command.prepare_text = "sync; echo 3 > /proc/sys/vm/drop_caches"
+        cold(pruvo, floor, off)
         print(f"cold cache, {n} files ({runs} counted)", flush=True)
         note_commands("cold", n, [pruvo, floor, off])
         walls, cpus = paired_run([pruvo, floor, off], keys, 0, runs)
@@ -588,9 +593,7 @@ def main():
         directory = upper_dir(n)
         pruvo = pruvo_scan(directory, "pruvo /U cold", "/U")
         floor = floor_scan(directory, "floor --update cold", "--update")
-        for command in (pruvo, floor):
-            command.prepare = drop_caches
-            command.prepare_text = "sync; echo 3 > /proc/sys/vm/drop_caches"
+        cold(pruvo, floor)
         print(f"/U cold, {n} files", flush=True)
         note_commands("cold update", n, [pruvo, floor])
         walls, cpus = paired_run([pruvo, floor], keys, 0, runs)
@@ -635,9 +638,7 @@ def main():
                 auto = pruvo_scan(mounted, "pruvo auto, overlay cold")
                 on = Command("pruvo on, overlay cold", auto.argv, dict(auto.env, PRUVO_WARMUP="on"))
                 floor = floor_scan(mounted, "floor, overlay cold")
-                for command in (auto, on, floor):
-                    command.prepare = drop_caches
-                    command.prepare_text = "sync; echo 3 > /proc/sys/vm/drop_caches"
+                cold(auto, on, floor)
                 print(f"overlay cold, {n} files ({runs} counted)", flush=True)
                 note_commands("overlay cold", n, [auto, on, floor])
                 walls, cpus = paired_run([auto, on, floor], keys, 0, runs)
