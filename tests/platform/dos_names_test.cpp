@@ -231,19 +231,34 @@ TEST(DosNames, ShortNamesByTable) {
     bool isShort;
   };
   const Row rows[] = {
-      {"CAR.GIF", true},    {"car.gif", true},  // shown upper-cased
-      {"A", true},          {"ABCDEFGH.ABC", true},
-      {"README", true},     {"~!#$%&'(.)-@", true},
-      {"^_`{}~.X", true},   {"0", true},
-      {"ABCDEFGHI", false}, {"ABCDEFGHI.GIF", false},
-      {"CAR.GIFS", false},  {"CAR.GIF.BAK", false},
-      {"CAR.", false},      {".GIF", false},
-      {".", false},         {"..", false},
-      {"", false},          {"MY CAR.GIF", false},
-      {"CAR+1.GIF", false}, {"CAR*.GIF", false},
-      {"CA\\R.GIF", false}, {"caf\xC3\xA9.gif", false},
-      {"\xE9.GIF", false},  {"CAR\x7F", false},
-      {"CAR\t", false},     {Bytes("CA\0R", 4), false},
+      {"CAR.GIF", true},
+      {"car.gif", true},  // shown upper-cased
+      {"A", true},
+      {"ABCDEFGH.ABC", true},
+      {"README", true},
+      {"~!#$%&'(.)-@", true},
+      {"^_`{}~.X", true},
+      {"0", true},
+      {"ABCDEFGHI", false},
+      {"ABCDEFGHI.GIF", false},
+      {"CAR.GIFS", false},
+      {"CAR.GIF.BAK", false},
+      {"CAR.", false},
+      {".GIF", false},
+      {".", false},
+      {"..", false},
+      {"", false},
+      {"MY CAR.GIF", false},
+      {"CAR+1.GIF", false},
+      {"CAR*.GIF", false},
+      {"CA\\R.GIF", false},
+      {"caf\xC3\xA9.gif", false},
+      {"\xE9.GIF", false},
+      {"CAR\x7F", false},
+      {"CAR\t", false},
+      {Bytes("CA\0R", 4), false},
+      {"ABCDEFGHI.X", false},
+      {"AB.CDEF", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Printable(row.name));

@@ -253,25 +253,27 @@ Bytes CutToEightThree(const Bytes& part) {
   return Bytes(cut, length);
 }
 
-bool IsShortName(const Bytes& hostName) {
-  const std::string_view name(hostName);
-  const std::size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  if (base.empty() || base.size() > kBaseWidth) {
+bool IsShortName(std::string_view hostName) {
+  // One pass over the bytes: every table build asks this of each name.
+  if (hostName.size() > kBaseWidth + 1 + kExtensionWidth) {
     return false;
   }
-  if (dot != std::string_view::npos) {
-    const std::string_view extension = name.substr(dot + 1);
-    if (extension.empty() || extension.size() > kExtensionWidth) {
+  std::size_t dot = std::string_view::npos;
+  for (std::size_t at = 0; at < hostName.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(hostName[at]);
+    if (IsNameCharacter(byte)) {
+      continue;
+    }
+    if (byte != '.' || dot != std::string_view::npos) {
       return false;
     }
+    dot = at;
   }
-  for (std::size_t at = 0; at < name.size(); ++at) {
-    if (at != dot && !IsNameCharacter(static_cast<unsigned char>(name[at]))) {
-      return false;
-    }
+  if (dot == std::string_view::npos) {
+    return !hostName.empty() && hostName.size() <= kBaseWidth;
   }
-  return true;
+  const std::size_t extension = hostName.size() - dot - 1;
+  return dot >= 1 && dot <= kBaseWidth && extension >= 1 && extension <= kExtensionWidth;
 }
 
 AliasStem AliasStemOf(const Bytes& hostName) {

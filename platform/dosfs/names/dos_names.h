@@ -79,7 +79,7 @@ Bytes CutToEightThree(const Bytes& part);
 // True when `hostName` is a valid DOS name as it stands: 1 to 8 characters,
 // optionally a dot and 1 to 3 more, each a character DOS allows in a name
 // (letters of either case, digits, and ! # $ % & ' ( ) - @ ^ _ ` { } ~).
-bool IsShortName(const Bytes& hostName);
+bool IsShortName(std::string_view hostName);
 
 // The fields from which an alias is made, VFAT fashion: upper-cased, leading
 // dots stripped, each forbidden or non-ASCII character made "_" (one "_" for

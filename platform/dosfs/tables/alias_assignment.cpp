@@ -66,18 +66,17 @@ std::string_view HostName(const DirTable& table, std::uint32_t id) {
 // other joins `aliased`. An entry from before `firstNew` always keeps its.
 void NameShortNames(DirTable& table, std::uint32_t firstNew, std::vector<std::uint32_t>& aliased) {
   const auto count = static_cast<std::uint32_t>(table.entries.size());
-  Bytes hostName;
   for (std::uint32_t id = firstNew; id < count; ++id) {
-    hostName.assign(HostName(table, id));
+    const std::string_view hostName = HostName(table, id);
     if (!IsShortName(hostName)) {
       aliased.push_back(id);
       continue;
     }
-    const Bytes folded = FoldCase(hostName);
+    const Bytes folded = FoldCase(Bytes(hostName));
     const std::uint32_t holder = FindShownDosName(table, folded);
     if (holder == kNoEntry) {
       NameEntry(table, id, folded);
-    } else if (holder >= firstNew && HostName(table, id) < HostName(table, holder)) {
+    } else if (holder >= firstNew && hostName < HostName(table, holder)) {
       UnindexEntry(table, holder);
       aliased.push_back(holder);
       NameEntry(table, id, folded);
