@@ -147,6 +147,24 @@ TEST(AliasAssignment, AliasesAreTheSmallestFreeNumbers) {
   }
 }
 
+// The indexes agree with the names given: each entry is found again by its
+// DOS name and by its host name, whichever way it was named.
+TEST(AliasAssignment, EachEntryIsFoundByTheNamesItWasGiven) {
+  for (const NameSet& set : NameSets()) {
+    SCOPED_TRACE(set.what);
+    DirTable table;
+    BuildTable(table, ListingOf(set.names));
+    int wrong = 0;
+    for (std::uint32_t id = 0; id < table.entries.size(); ++id) {
+      const DirEntry& entry = table.entries[id];
+      const Bytes dosName(DosNameOf(entry));
+      if (LookupPart(table, dosName) == id && FindHostName(table, HostNameView(table, entry)) == id) continue;
+      if (++wrong <= 5) ADD_FAILURE() << HostNameView(table, entry) << " is not found as " << dosName;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // A merge names the new entries after the old ones, whose aliases stay
 // reserved, counters starting afresh.
 TEST(AliasAssignment, ANewListingNumbersOnPastTheNamesHeldBefore) {

@@ -66,20 +66,27 @@ std::string_view HostName(const DirTable& table, std::uint32_t id) {
 // other joins `aliased`. An entry from before `firstNew` always keeps its.
 void NameShortNames(DirTable& table, std::uint32_t firstNew, std::vector<std::uint32_t>& aliased) {
   const auto count = static_cast<std::uint32_t>(table.entries.size());
+  char folded[kDosNameSize];
   for (std::uint32_t id = firstNew; id < count; ++id) {
     const std::string_view hostName = HostName(table, id);
     if (!IsShortName(hostName)) {
       aliased.push_back(id);
       continue;
     }
-    const Bytes folded = FoldCase(Bytes(hostName));
-    const std::uint32_t holder = FindShownDosName(table, folded);
+    // A short name fits in kDosNameSize bytes. The hash folds letter case,
+    // so the host name's hash is its DOS name's, for the look and the
+    // naming alike.
+    const std::size_t length = std::min(hostName.size(), kDosNameSize);
+    for (std::size_t at = 0; at < length; ++at) folded[at] = UpperAsciiByte(hostName[at]);
+    const std::string_view dosName(folded, length);
+    const std::uint32_t hash = FoldedNameHash(hostName);
+    const std::uint32_t holder = FindShownDosName(table, dosName, hash);
     if (holder == kNoEntry) {
-      NameEntry(table, id, folded);
+      NameEntry(table, id, dosName, hash);
     } else if (holder >= firstNew && hostName < HostName(table, holder)) {
       UnindexEntry(table, holder);
       aliased.push_back(holder);
-      NameEntry(table, id, folded);
+      NameEntry(table, id, dosName, hash);
     } else {
       aliased.push_back(id);
     }
@@ -137,6 +144,7 @@ void NameAliases(DirTable& table, std::vector<std::uint32_t>& aliased) {
     const AliasStem stem = AliasStemOf(hostName);
     const std::string_view base = stem.base.empty() ? std::string_view("_") : std::string_view(stem.base);
     Bytes alias;
+    std::uint32_t aliasHash = 0;
     bool named = false;
     for (std::size_t digits = 1; digits <= std::size(kFirstWithDigits) && !named; ++digits) {
       key.assign(base.substr(0, std::min(base.size(), kAliasBaseLimit - digits)));
@@ -145,7 +153,8 @@ void NameAliases(DirTable& table, std::vector<std::uint32_t>& aliased) {
       const std::uint32_t last = kLastWithDigits[digits - 1];
       while (next <= last) {
         alias = AliasName(stem, next);
-        if (!DosNameReserved(table, alias)) {
+        aliasHash = FoldedNameHash(alias);
+        if (!DosNameReserved(table, alias, aliasHash)) {
           named = true;
           break;
         }
@@ -155,8 +164,11 @@ void NameAliases(DirTable& table, std::vector<std::uint32_t>& aliased) {
     }
     // Every number taken: the largest one, taken or not, as AliasName
     // clamps a number past it.
-    if (!named) alias = AliasName(stem, kMaxAliasNumber);
-    NameEntry(table, id, alias);
+    if (!named) {
+      alias = AliasName(stem, kMaxAliasNumber);
+      aliasHash = FoldedNameHash(alias);
+    }
+    NameEntry(table, id, alias, aliasHash);
   }
 }
 

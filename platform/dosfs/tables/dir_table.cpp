@@ -37,22 +37,19 @@ std::uint32_t AppendEntry(DirTable& table, std::string_view hostName, HostKind k
   return static_cast<std::uint32_t>(table.entries.size() - 1);
 }
 
-void NameEntry(DirTable& table, std::uint32_t id, std::string_view dosName) {
-  DirEntry& entry = table.entries[id];
-  const std::size_t length = dosName.size() < kDosNameSize ? dosName.size() : kDosNameSize;
-  std::memcpy(entry.dosName, dosName.data(), length);
-  entry.dosLength = static_cast<std::uint8_t>(length);
-  IndexEntry(table, id);
-}
-
 namespace {
 
-void InsertIntoIndexes(DirTable& table, std::uint32_t id) {
+// `dosNameHash` is the FoldedNameHash of the entry's DOS name.
+void InsertIntoIndexes(DirTable& table, std::uint32_t id, std::uint32_t dosNameHash) {
   const DirEntry& entry = table.entries[id];
-  IndexInsert(table.byDosName, FoldedNameHash(DosNameOf(entry)), id);
+  IndexInsert(table.byDosName, dosNameHash, id);
   if (!HostNameIsDosName(table, entry)) {
     IndexInsert(table.byHostName, FoldedNameHash(HostNameView(table, entry)), id);
   }
+}
+
+void InsertIntoIndexes(DirTable& table, std::uint32_t id) {
+  InsertIntoIndexes(table, id, FoldedNameHash(DosNameOf(table.entries[id])));
 }
 
 // Both indexes again, with room for what they hold and `moreByDosName`,
@@ -109,9 +106,8 @@ std::uint32_t FindFoldedHostName(const DirTable& table, std::string_view part, s
   return best;
 }
 
-}  // namespace
-
-void IndexEntry(DirTable& table, std::uint32_t id) {
+// IndexEntry, `dosNameHash` being the FoldedNameHash of the entry's DOS name.
+void IndexEntry(DirTable& table, std::uint32_t id, std::uint32_t dosNameHash) {
   if (IndexIsFull(table.byDosName) || IndexIsFull(table.byHostName)) {
     // Everything named so far goes in again, this entry included, with room
     // for three times as many more: a directory that files are moved into
@@ -119,7 +115,29 @@ void IndexEntry(DirTable& table, std::uint32_t id) {
     RebuildIndexes(table, 3 * table.byDosName.count + 16, 3 * table.byHostName.count + 16);
     return;
   }
-  InsertIntoIndexes(table, id);
+  InsertIntoIndexes(table, id, dosNameHash);
+}
+
+void SetDosName(DirEntry& entry, std::string_view dosName) {
+  const std::size_t length = dosName.size() < kDosNameSize ? dosName.size() : kDosNameSize;
+  std::memcpy(entry.dosName, dosName.data(), length);
+  entry.dosLength = static_cast<std::uint8_t>(length);
+}
+
+}  // namespace
+
+void IndexEntry(DirTable& table, std::uint32_t id) {
+  IndexEntry(table, id, FoldedNameHash(DosNameOf(table.entries[id])));
+}
+
+void NameEntry(DirTable& table, std::uint32_t id, std::string_view dosName, std::uint32_t dosNameHash) {
+  SetDosName(table.entries[id], dosName);
+  IndexEntry(table, id, dosNameHash);
+}
+
+void NameEntry(DirTable& table, std::uint32_t id, std::string_view dosName) {
+  SetDosName(table.entries[id], dosName);
+  IndexEntry(table, id);
 }
 
 void UnindexEntry(DirTable& table, std::uint32_t id) {
@@ -164,8 +182,16 @@ std::uint32_t FindShownDosName(const DirTable& table, std::string_view dosName) 
   return FindDosName(table, dosName, false);
 }
 
+std::uint32_t FindShownDosName(const DirTable& table, std::string_view dosName, std::uint32_t dosNameHash) {
+  return FindDosName(table, dosName, false, dosNameHash);
+}
+
 bool DosNameReserved(const DirTable& table, std::string_view dosName) {
   return FindDosName(table, dosName, true) != kNoEntry;
+}
+
+bool DosNameReserved(const DirTable& table, std::string_view dosName, std::uint32_t dosNameHash) {
+  return FindDosName(table, dosName, true, dosNameHash) != kNoEntry;
 }
 
 std::uint32_t FindHostName(const DirTable& table, std::string_view hostName) {

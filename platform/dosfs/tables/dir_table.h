@@ -49,6 +49,10 @@ std::uint32_t AppendEntry(DirTable& table, std::string_view hostName, HostKind k
 // indexes.
 void NameEntry(DirTable& table, std::uint32_t entry, std::string_view dosName);
 
+// NameEntry for a caller that has looked `dosName` up already:
+// `dosNameHash` is its FoldedNameHash, so that the name is hashed once.
+void NameEntry(DirTable& table, std::uint32_t entry, std::string_view dosName, std::uint32_t dosNameHash);
+
 // Makes room in the indexes for an entry moved in, growing them by a
 // factor rather than by one entry at a time.
 void MakeRoomForArrival(DirTable& table);
@@ -72,11 +76,14 @@ void ReserveIndexes(DirTable& table, std::size_t moreByDosName, std::size_t more
 std::uint32_t LookupPart(const DirTable& table, const Bytes& part);
 
 // The entry, not gone, whose DOS name is `dosName` (upper case); kNoEntry
-// when none is.
+// when none is. `dosNameHash`, where given, is dosName's FoldedNameHash.
 std::uint32_t FindShownDosName(const DirTable& table, std::string_view dosName);
+std::uint32_t FindShownDosName(const DirTable& table, std::string_view dosName, std::uint32_t dosNameHash);
 
 // True when an entry, gone ones included, holds `dosName` (upper case).
+// `dosNameHash`, where given, is dosName's FoldedNameHash.
 bool DosNameReserved(const DirTable& table, std::string_view dosName);
+bool DosNameReserved(const DirTable& table, std::string_view dosName, std::uint32_t dosNameHash);
 
 // The entry, not gone, that a file coming in under host name `hostName`
 // would meet: one whose host name is `hostName` or differs from it only in
