@@ -329,6 +329,10 @@ bool MatchesPadded(const PaddedName& wanted, const PaddedName& name) {
 PreparedPattern PreparePattern(const Bytes& pattern) {
   PreparedPattern prepared;
   ToPaddedName(pattern, Side::Pattern, prepared.padded);
+  const auto isWild = [](char byte) { return byte == '?'; };
+  const auto extensionStart = prepared.padded.begin() + kBaseWidth;
+  prepared.anyBase = std::all_of(prepared.padded.begin(), extensionStart, isWild);
+  prepared.anyExtension = std::all_of(extensionStart, prepared.padded.end(), isWild);
   return prepared;
 }
 
@@ -346,11 +350,12 @@ bool WildcardMatch(const PreparedPattern& prepared, std::string_view dosName) {
   const std::size_t extensionAt = dot < dosName.size() ? dot + 1 : dosName.size();
   if (dot > kBaseWidth || dosName.size() - extensionAt > kExtensionWidth) return false;
   const PaddedName& wanted = prepared.padded;
-  for (std::size_t at = 0; at < kBaseWidth; ++at) {
+  // A field of ? alone matches whatever fits, as "*.GIF" matches any base.
+  for (std::size_t at = 0; at < kBaseWidth && !prepared.anyBase; ++at) {
     const char byte = at < dot ? FoldByte(dosName[at]) : ' ';
     if (wanted[at] != '?' && wanted[at] != byte) return false;
   }
-  for (std::size_t at = 0; at < kExtensionWidth; ++at) {
+  for (std::size_t at = 0; at < kExtensionWidth && !prepared.anyExtension; ++at) {
     const char byte = extensionAt + at < dosName.size() ? FoldByte(dosName[extensionAt + at]) : ' ';
     if (wanted[kBaseWidth + at] != '?' && wanted[kBaseWidth + at] != byte) return false;
   }

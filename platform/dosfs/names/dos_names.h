@@ -122,6 +122,8 @@ bool WildcardMatch(const Bytes& pattern, const Bytes& dosName);
 // against every name of a directory.
 struct PreparedPattern {
   std::array<char, 11> padded;  // 8 characters of base and 3 of extension, * filled with ?
+  bool anyBase = false;         // the base is all ?: every base that fits matches it
+  bool anyExtension = false;    // the extension is all ?: every extension that fits matches it
 };
 
 PreparedPattern PreparePattern(const Bytes& pattern);
