@@ -82,11 +82,11 @@ void NameShortNames(DirTable& table, std::uint32_t firstNew, std::vector<std::ui
     const std::uint32_t hash = FoldedNameHash(hostName);
     const std::uint32_t holder = FindShownDosName(table, dosName, hash);
     if (holder == kNoEntry) {
-      NameEntry(table, id, dosName, hash);
+      NameEntryAsItself(table, id, dosName, hash);
     } else if (holder >= firstNew && hostName < HostName(table, holder)) {
       UnindexEntry(table, holder);
       aliased.push_back(holder);
-      NameEntry(table, id, dosName, hash);
+      NameEntryAsItself(table, id, dosName, hash);
     } else {
       aliased.push_back(id);
     }

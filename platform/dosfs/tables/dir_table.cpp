@@ -39,17 +39,23 @@ std::uint32_t AppendEntry(DirTable& table, std::string_view hostName, HostKind k
 
 namespace {
 
+// What the caller of an insertion knows of the entry's names.
+enum class Naming {
+  Unknown,
+  AsItself,  // the DOS name is the host name upper-cased (NameEntryAsItself)
+};
+
 // `dosNameHash` is the FoldedNameHash of the entry's DOS name.
-void InsertIntoIndexes(DirTable& table, std::uint32_t id, std::uint32_t dosNameHash) {
+void InsertIntoIndexes(DirTable& table, std::uint32_t id, std::uint32_t dosNameHash, Naming naming) {
   const DirEntry& entry = table.entries[id];
   IndexInsert(table.byDosName, dosNameHash, id);
-  if (!HostNameIsDosName(table, entry)) {
+  if (naming != Naming::AsItself && !HostNameIsDosName(table, entry)) {
     IndexInsert(table.byHostName, FoldedNameHash(HostNameView(table, entry)), id);
   }
 }
 
 void InsertIntoIndexes(DirTable& table, std::uint32_t id) {
-  InsertIntoIndexes(table, id, FoldedNameHash(DosNameOf(table.entries[id])));
+  InsertIntoIndexes(table, id, FoldedNameHash(DosNameOf(table.entries[id])), Naming::Unknown);
 }
 
 // Both indexes again, with room for what they hold and `moreByDosName`,
@@ -107,7 +113,7 @@ std::uint32_t FindFoldedHostName(const DirTable& table, std::string_view part, s
 }
 
 // IndexEntry, `dosNameHash` being the FoldedNameHash of the entry's DOS name.
-void IndexEntry(DirTable& table, std::uint32_t id, std::uint32_t dosNameHash) {
+void IndexEntry(DirTable& table, std::uint32_t id, std::uint32_t dosNameHash, Naming naming) {
   if (IndexIsFull(table.byDosName) || IndexIsFull(table.byHostName)) {
     // Everything named so far goes in again, this entry included, with room
     // for three times as many more: a directory that files are moved into
@@ -115,7 +121,7 @@ void IndexEntry(DirTable& table, std::uint32_t id, std::uint32_t dosNameHash) {
     RebuildIndexes(table, 3 * table.byDosName.count + 16, 3 * table.byHostName.count + 16);
     return;
   }
-  InsertIntoIndexes(table, id, dosNameHash);
+  InsertIntoIndexes(table, id, dosNameHash, naming);
 }
 
 void SetDosName(DirEntry& entry, std::string_view dosName) {
@@ -127,12 +133,18 @@ void SetDosName(DirEntry& entry, std::string_view dosName) {
 }  // namespace
 
 void IndexEntry(DirTable& table, std::uint32_t id) {
-  IndexEntry(table, id, FoldedNameHash(DosNameOf(table.entries[id])));
+  IndexEntry(table, id, FoldedNameHash(DosNameOf(table.entries[id])), Naming::Unknown);
 }
 
 void NameEntry(DirTable& table, std::uint32_t id, std::string_view dosName, std::uint32_t dosNameHash) {
   SetDosName(table.entries[id], dosName);
-  IndexEntry(table, id, dosNameHash);
+  IndexEntry(table, id, dosNameHash, Naming::Unknown);
+}
+
+void NameEntryAsItself(DirTable& table, std::uint32_t id, std::string_view dosName,
+                       std::uint32_t dosNameHash) {
+  SetDosName(table.entries[id], dosName);
+  IndexEntry(table, id, dosNameHash, Naming::AsItself);
 }
 
 void NameEntry(DirTable& table, std::uint32_t id, std::string_view dosName) {

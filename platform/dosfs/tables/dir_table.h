@@ -53,6 +53,12 @@ void NameEntry(DirTable& table, std::uint32_t entry, std::string_view dosName);
 // `dosNameHash` is its FoldedNameHash, so that the name is hashed once.
 void NameEntry(DirTable& table, std::uint32_t entry, std::string_view dosName, std::uint32_t dosNameHash);
 
+// NameEntry for a short name that stands as it is: `dosName` is the entry's
+// host name upper-cased, so the DOS-name index alone finds the entry by
+// either name, and the host name need not be compared with it.
+void NameEntryAsItself(DirTable& table, std::uint32_t entry, std::string_view dosName,
+                       std::uint32_t dosNameHash);
+
 // Makes room in the indexes for an entry moved in, growing them by a
 // factor rather than by one entry at a time.
 void MakeRoomForArrival(DirTable& table);
