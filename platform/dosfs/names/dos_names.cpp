@@ -80,10 +80,12 @@ void ForEachPart(std::string_view path, Visit visit) {
   }
 }
 
-// Appends the alias characters of `field` to `out`, up to `width` of them.
-void AppendAliasField(std::string_view field, std::size_t width, Bytes& out) {
+// Writes the alias characters of `field` to `out`, up to `width` of them,
+// and gives how many it wrote.
+std::size_t WriteAliasField(std::string_view field, std::size_t width, char* out) {
+  std::size_t written = 0;
   std::size_t at = 0;
-  while (at < field.size() && out.size() < width) {
+  while (at < field.size() && written < width) {
     const auto byte = static_cast<unsigned char>(field[at]);
     if (byte == ' ' || byte == '.') {
       ++at;
@@ -91,12 +93,13 @@ void AppendAliasField(std::string_view field, std::size_t width, Bytes& out) {
     }
     if (byte >= 0x80) {
       at += std::max<std::size_t>(Utf8SequenceLength(field, at, C1Controls::Characters), 1);
-      out.push_back('_');
+      out[written++] = '_';
       continue;
     }
-    out.push_back(IsNameCharacter(byte) ? FoldByte(static_cast<char>(byte)) : '_');
+    out[written++] = IsNameCharacter(byte) ? FoldByte(static_cast<char>(byte)) : '_';
     ++at;
   }
+  return written;
 }
 
 // A name in the blank-padded form of a directory entry: 8 characters of base
@@ -276,14 +279,17 @@ bool IsShortName(std::string_view hostName) {
   return dot >= 1 && dot <= kBaseWidth && extension >= 1 && extension <= kExtensionWidth;
 }
 
-AliasStem AliasStemOf(const Bytes& hostName) {
-  std::string_view name(hostName);
+AliasStem AliasStemOf(std::string_view hostName) {
+  std::string_view name = hostName;
   name.remove_prefix(std::min(name.find_first_not_of('.'), name.size()));
   const std::size_t lastDot = name.rfind('.');
+  // Each field made in place and copied once: every name that gets an alias
+  // is taken apart here.
+  char field[kAliasBaseWidth];
   AliasStem stem;
-  AppendAliasField(name.substr(0, lastDot), kAliasBaseWidth, stem.base);
+  stem.base.assign(field, WriteAliasField(name.substr(0, lastDot), kAliasBaseWidth, field));
   if (lastDot != std::string_view::npos) {
-    AppendAliasField(name.substr(lastDot + 1), kExtensionWidth, stem.extension);
+    stem.extension.assign(field, WriteAliasField(name.substr(lastDot + 1), kExtensionWidth, field));
   }
   return stem;
 }
@@ -296,18 +302,23 @@ Bytes AliasName(const AliasStem& stem, std::uint32_t n) {
     digits[digitCount++] = static_cast<char>('0' + rest % 10);
   }
   const std::string_view base = stem.base.empty() ? std::string_view("_") : std::string_view(stem.base);
-  Bytes alias;
-  alias.reserve(kBaseWidth + 1 + kExtensionWidth);
-  alias.append(base.substr(0, std::min(base.size(), kBaseWidth - 1 - digitCount)));
-  alias.push_back('~');
+  const std::string_view extension = std::string_view(stem.extension).substr(0, kExtensionWidth);
+  // Made in place and copied once: the search for a free number makes one
+  // alias for every number it tries.
+  char alias[kBaseWidth + 1 + kExtensionWidth];
+  const std::size_t baseLength = std::min(base.size(), kBaseWidth - 1 - digitCount);
+  std::copy_n(base.begin(), baseLength, alias);
+  std::size_t length = baseLength;
+  alias[length++] = '~';
   for (std::size_t at = digitCount; at > 0; --at) {
-    alias.push_back(digits[at - 1]);
+    alias[length++] = digits[at - 1];
   }
-  if (!stem.extension.empty()) {
-    alias.push_back('.');
-    alias.append(stem.extension);
+  if (!extension.empty()) {
+    alias[length++] = '.';
+    std::copy(extension.begin(), extension.end(), alias + length);
+    length += extension.size();
   }
-  return alias;
+  return Bytes(alias, length);
 }
 
 bool WildcardMatch(const Bytes& pattern, const Bytes& dosName) {

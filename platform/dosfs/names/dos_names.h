@@ -90,10 +90,10 @@ bool IsShortName(std::string_view hostName);
 // "café.gif" gives CAF_, GIF; ".profile" gives PROFIL and no extension.
 struct AliasStem {
   Bytes base;       // 0 to 6 characters; empty becomes "_" in AliasName
-  Bytes extension;  // 0 to 3 characters
+  Bytes extension;  // 0 to 3 characters; AliasName takes no more than 3
 };
 
-AliasStem AliasStemOf(const Bytes& hostName);
+AliasStem AliasStemOf(std::string_view hostName);
 
 // The largest alias number: its seven digits and the "~" fill the 8
 // characters of a base.
