@@ -123,6 +123,8 @@ std::vector<NameSet> NameSets() {
                                           Numbered("+%d", 1, 150),
                                           Numbered("+%d.+", 1, 30),
                                           {"+", "++", "_~1", "_~2.GIF"}})},
+      {"one base, a name of another extension after many",
+       Joined({Numbered("photograph-%d.gif", 1, 20), {"photograph-x.jpg", "photograph-y.jpg"}})},
       {"no extension and other extensions",
        Joined({Numbered("p%07d", 1, 300), Numbered("P%07d", 1, 300), Numbered("p%07d.jpeg", 1, 300)})},
   };

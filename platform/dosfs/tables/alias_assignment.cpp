@@ -57,6 +57,23 @@ constexpr std::size_t kAliasBaseLimit = 7;
 constexpr std::uint32_t kFirstWithDigits[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 constexpr std::uint32_t kLastWithDigits[] = {9, 99, 999, 9999, 99999, 999999, kMaxAliasNumber};
 
+// A family's key, written to `key`: the base as AliasName cuts it for
+// `digits` digits, "~", the extension and the digit count.
+constexpr std::size_t kFamilyKeySize = 6 + 1 + 3 + 1;
+static_assert(kFamilyKeySize <= sizeof(FamilyCounter::key));
+
+std::string_view FamilyKeyOf(const AliasStem& stem, std::size_t digits, char (&key)[kFamilyKeySize]) {
+  const std::string_view base = stem.base.empty() ? std::string_view("_") : std::string_view(stem.base);
+  const std::size_t baseLength = std::min(base.size(), kAliasBaseLimit - digits);
+  std::size_t length = 0;
+  for (std::size_t at = 0; at < baseLength; ++at) key[length++] = base[at];
+  key[length++] = '~';
+  const std::size_t extensionLength = std::min<std::size_t>(stem.extension.size(), 3);
+  for (std::size_t at = 0; at < extensionLength; ++at) key[length++] = stem.extension[at];
+  key[length++] = static_cast<char>('0' + digits);
+  return std::string_view(key, length);
+}
+
 std::string_view HostName(const DirTable& table, std::uint32_t id) {
   return HostNameView(table, table.entries[id]);
 }
@@ -137,30 +154,28 @@ void NameAliases(DirTable& table, std::vector<std::uint32_t>& aliased) {
   SortByHostName(table, aliased);
   // Kept with the table: files moved in later are named on from here.
   FamilyCounters& counters = table.aliasCounters;
-  Bytes hostName;
-  Bytes key;
+  // Names of one stem mostly come one after another in byte order, and a
+  // family found full stays full: the next name of the stem starts at the
+  // family where the last one ended.
+  AliasStem previous;
+  std::size_t firstOpen = 1;
+  char key[kFamilyKeySize];
   for (const std::uint32_t id : aliased) {
-    hostName.assign(HostName(table, id));
-    const AliasStem stem = AliasStemOf(hostName);
-    const std::string_view base = stem.base.empty() ? std::string_view("_") : std::string_view(stem.base);
+    AliasStem stem = AliasStemOf(HostName(table, id));
+    if (stem.base != previous.base || stem.extension != previous.extension) firstOpen = 1;
     Bytes alias;
     std::uint32_t aliasHash = 0;
     bool named = false;
-    for (std::size_t digits = 1; digits <= std::size(kFirstWithDigits) && !named; ++digits) {
-      key.assign(base.substr(0, std::min(base.size(), kAliasBaseLimit - digits)));
-      key.append("~").append(stem.extension).push_back(static_cast<char>('0' + digits));
-      std::uint32_t& next = CounterOf(counters, key, kFirstWithDigits[digits - 1]);
-      const std::uint32_t last = kLastWithDigits[digits - 1];
-      while (next <= last) {
+    std::size_t digits = firstOpen;
+    for (; digits <= std::size(kFirstWithDigits); ++digits) {
+      std::uint32_t& next = CounterOf(counters, FamilyKeyOf(stem, digits, key), kFirstWithDigits[digits - 1]);
+      // The counter moves past the number given, too.
+      for (; next <= kLastWithDigits[digits - 1] && !named; ++next) {
         alias = AliasName(stem, next);
         aliasHash = FoldedNameHash(alias);
-        if (!DosNameReserved(table, alias, aliasHash)) {
-          named = true;
-          break;
-        }
-        ++next;
+        named = !DosNameReserved(table, alias, aliasHash);
       }
-      if (named) ++next;
+      if (named) break;
     }
     // Every number taken: the largest one, taken or not, as AliasName
     // clamps a number past it.
@@ -169,6 +184,8 @@ void NameAliases(DirTable& table, std::vector<std::uint32_t>& aliased) {
       aliasHash = FoldedNameHash(alias);
     }
     NameEntry(table, id, alias, aliasHash);
+    firstOpen = digits;
+    previous = std::move(stem);
   }
 }
 
