@@ -348,7 +348,9 @@ PreparedPattern PreparePattern(const Bytes& pattern) {
 }
 
 bool WildcardMatch(const PreparedPattern& prepared, std::string_view dosName) {
-  if (IsDotPart(dosName)) {
+  std::size_t dot = 0;
+  while (dot < dosName.size() && dosName[dot] != '.') ++dot;
+  if (dot == 0 && IsDotPart(dosName)) {
     PaddedName name;
     ToPaddedName(dosName, Side::Name, name);
     return MatchesPadded(prepared.padded, name);
@@ -356,8 +358,6 @@ bool WildcardMatch(const PreparedPattern& prepared, std::string_view dosName) {
   // Each field compared where it stands in the name, as ToPaddedName would
   // lay it out, without making the padded copy: a search matches every name
   // of a directory this way (held by the plain scan of bench/run.sh).
-  std::size_t dot = 0;
-  while (dot < dosName.size() && dosName[dot] != '.') ++dot;
   const std::size_t extensionAt = dot < dosName.size() ? dot + 1 : dosName.size();
   if (dot > kBaseWidth || dosName.size() - extensionAt > kExtensionWidth) return false;
   const PaddedName& wanted = prepared.padded;
