@@ -170,17 +170,23 @@ bool BreaksNameRules(const Bytes& path, NameUse use) {
     if (wildcard && isLast && use == NameUse::OpenOrRename) {
       return true;
     }
-    return !IsDotPart(part) && !part.empty() && (part.front() == '.' || dots > 1);
+    return !part.empty() && (part.front() == '.' || dots > 1) && !IsDotPart(part);
   };
   if (from == path.size()) {
     return false;
   }
-  for (std::size_t at = from; at < path.size(); ++at) {
-    const NameByte kind = kNameByteClasses[static_cast<unsigned char>(path[at])];
-    if (kind == NameByte::Plain) {
-      continue;
+  const auto kindAt = [&](std::size_t at) { return kNameByteClasses[static_cast<unsigned char>(path[at])]; };
+  for (std::size_t at = from;; ++at) {
+    // Most bytes are plain, passed over by a loop of their own. The NUL that
+    // follows the text's last byte is a control character, not plain, so
+    // it ends the loop at the end of the text.
+    while (kindAt(at) == NameByte::Plain) {
+      ++at;
     }
-    switch (kind) {
+    if (at == path.size()) {
+      break;
+    }
+    switch (kindAt(at)) {
       case NameByte::Plain: break;
       case NameByte::Breaks: return true;
       case NameByte::Backslash:
