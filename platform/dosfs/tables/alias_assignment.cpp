@@ -90,12 +90,9 @@ void NameShortNames(DirTable& table, std::uint32_t firstNew, std::vector<std::ui
       aliased.push_back(id);
       continue;
     }
-    // A short name fits in kDosNameSize bytes. The hash folds letter case,
-    // so the host name's hash is its DOS name's, for the look and the
-    // naming alike.
-    const std::size_t length = std::min(hostName.size(), kDosNameSize);
-    for (std::size_t at = 0; at < length; ++at) folded[at] = UpperAsciiByte(hostName[at]);
-    const std::string_view dosName(folded, length);
+    // The hash folds letter case, so the host name's hash is its DOS name's,
+    // for the look and the naming alike.
+    const std::string_view dosName = FoldShortName(hostName, folded);
     const std::uint32_t hash = FoldedNameHash(hostName);
     const std::uint32_t holder = FindShownDosName(table, dosName, hash);
     if (holder == kNoEntry) {

@@ -27,6 +27,12 @@ bool HostNameIsDosName(const DirTable& table, const DirEntry& entry) {
 
 }  // namespace
 
+std::string_view FoldShortName(std::string_view shortName, char (&out)[kDosNameSize]) {
+  const std::size_t length = shortName.size() < kDosNameSize ? shortName.size() : kDosNameSize;
+  for (std::size_t at = 0; at < length; ++at) out[at] = UpperAsciiByte(shortName[at]);
+  return std::string_view(out, length);
+}
+
 std::uint32_t AppendEntry(DirTable& table, std::string_view hostName, HostKind kind) {
   DirEntry entry;
   entry.name = AddName(table.names, hostName);
@@ -179,12 +185,12 @@ std::uint32_t LookupPart(const DirTable& table, const Bytes& part) {
 }
 
 std::uint32_t FindArrivalClash(const DirTable& table, std::string_view hostName) {
-  const Bytes name(hostName);
   const std::uint32_t hash = FoldedNameHash(hostName);
   // A host name that is its own DOS name is indexed by that alone; a case
   // twin of a short name is short too, so the DOS name finds both.
-  if (IsShortName(name)) {
-    const std::uint32_t id = FindDosName(table, FoldCase(name), false, hash);
+  if (IsShortName(hostName)) {
+    char folded[kDosNameSize];
+    const std::uint32_t id = FindDosName(table, FoldShortName(hostName, folded), false, hash);
     if (id != kNoEntry) return id;
   }
   return FindFoldedHostName(table, hostName, hash);

@@ -38,6 +38,10 @@ struct DirTable {
   FamilyCounters aliasCounters;  // where the search for a free alias number stands
 };
 
+// The DOS name that a short name (IsShortName) shows, upper-cased into
+// `out`: a short name fits in kDosNameSize bytes.
+std::string_view FoldShortName(std::string_view shortName, char (&out)[kDosNameSize]);
+
 // Takes over `listing`'s entries and names as the whole of `table`, no
 // entry named yet, the indexes and alias counters empty.
 void FillFromListing(DirTable& table, HostListing&& listing);
