@@ -80,6 +80,18 @@ void ForEachPart(std::string_view path, Visit visit) {
   }
 }
 
+// What a byte below 80h is in an alias: a name character upper-cased, any
+// other character "_"; a blank and a dot are dropped (0 here).
+constexpr std::array<char, 0x80> kAliasCharacters = [] {
+  std::array<char, 0x80> alias{};
+  for (std::size_t byte = 0; byte < alias.size(); ++byte) {
+    alias[byte] = kNameCharacters[byte] ? UpperAsciiByte(static_cast<char>(byte)) : '_';
+  }
+  alias[' '] = 0;
+  alias['.'] = 0;
+  return alias;
+}();
+
 // Writes the alias characters of `field` to `out`, up to `width` of them,
 // and gives how many it wrote.
 std::size_t WriteAliasField(std::string_view field, std::size_t width, char* out) {
@@ -87,16 +99,12 @@ std::size_t WriteAliasField(std::string_view field, std::size_t width, char* out
   std::size_t at = 0;
   while (at < field.size() && written < width) {
     const auto byte = static_cast<unsigned char>(field[at]);
-    if (byte == ' ' || byte == '.') {
-      ++at;
-      continue;
-    }
     if (byte >= 0x80) {
       at += std::max<std::size_t>(Utf8SequenceLength(field, at, C1Controls::Characters), 1);
       out[written++] = '_';
       continue;
     }
-    out[written++] = IsNameCharacter(byte) ? FoldByte(static_cast<char>(byte)) : '_';
+    if (kAliasCharacters[byte] != 0) out[written++] = kAliasCharacters[byte];
     ++at;
   }
   return written;
