@@ -46,12 +46,13 @@ bool IsEscape(const Bytes& key) { return key.size() == 1 && key[0] == kEscape; }
 
 // Bytes that a terminal or a text tool takes for more than a character.
 // Every report line is looked at, so the loop reads the whole line without
-// a branch per byte, which the compiler can do many bytes at a time.
+// a branch per byte, which the compiler can do many bytes at a time; the
+// flag is a byte wide, so that it takes a vector's width of bytes a step.
 bool HoldsControlBytes(const Bytes& line) {
-  unsigned found = 0;
+  std::uint8_t found = 0;
   for (const char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    found |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F);
+    const auto byte = static_cast<std::uint8_t>(c);
+    found |= static_cast<std::uint8_t>((byte < 0x20) | (byte == 0x7F));
   }
   return found != 0;
 }
