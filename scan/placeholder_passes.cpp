@@ -199,8 +199,10 @@ class Sweep {
     const std::size_t lineSize = state_.lineSize - kPlaceholderSize + texts_.of[pass].size();
     running_ = kReplaceUnits[pass];
     ReserveTextStore(state_.made, lineSize);
-    // Within the room reserved: nothing here can fail.
-    if (state_.made.size() < lineSize) state_.made.resize(lineSize);
+    // Within the room reserved: nothing here can fail. All of that room is
+    // taken at once, so that the replacements after this one rarely need
+    // the text to grow.
+    if (state_.made.size() < lineSize) state_.made.resize(state_.made.capacity());
     if (!state_.edited) {
       std::memcpy(state_.made.data(), ReportLine.data(), state_.untouched);
       state_.written = state_.untouched;
