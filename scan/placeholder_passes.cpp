@@ -14,6 +14,7 @@
 // replacement that fails leaves the sweep where it was.
 #include "scan/placeholder_passes.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -28,6 +29,16 @@ constexpr char kLetters[kPlaceholderPassCount] = {'V', 'X', 'Y', 'C', 'M'};
 constexpr Unit kReplaceUnits[kPlaceholderPassCount] = {Unit::ReplaceV, Unit::ReplaceX, Unit::ReplaceY,
                                                        Unit::ReplaceC, Unit::ReplaceM};
 constexpr int kLastPass = kPlaceholderPassCount - 1;
+
+// The pass whose letter each byte is; -1 for a byte that is none's. Every
+// placeholder the first pass meets looks its letter up here.
+constexpr std::array<std::int8_t, 256> kPassOfByte = [] {
+  std::array<std::int8_t, 256> passes{};
+  passes.fill(-1);
+  for (int pass = 0; pass < kPlaceholderPassCount; ++pass)
+    passes[static_cast<std::uint8_t>(kLetters[pass])] = static_cast<std::int8_t>(pass);
+  return passes;
+}();
 constexpr std::size_t kPlaceholderSize = 2;
 
 // The passes' texts, made from the header, the colours and the mode name.
@@ -125,12 +136,7 @@ class Sweep {
     state_.handed = line[read++];
   }
 
-  static int PassOfLetter(char letter) {
-    for (int pass = 0; pass < kPlaceholderPassCount; ++pass) {
-      if (kLetters[pass] == letter) return pass;
-    }
-    return -1;
-  }
+  static int PassOfLetter(char letter) { return kPassOfByte[static_cast<std::uint8_t>(letter)]; }
 
   // Pass `pass` reads on in the text it inserted last: up to its next "$"
   // at once when no pass from this one on holds one (no byte of that run
