@@ -377,4 +377,32 @@ TEST(HintCommands, ReportLinesWithControlBytesAreCountedWhenOutputIsRedirected) 
   EXPECT_EQ(plain.output.find("SHORT.GIF"), std::string::npos) << plain.output;
 }
 
+TEST(HintCommands, EveryControlByteOfALineIsSeenWhereverItStands) {
+  TempDir dir;
+  dir.WriteFile("A.GIF", kEga);
+  const std::string hint =
+      "pruvo: 1 report line holds control bytes (NUL, CR, LF, ESC ...) from the files' headers, as the "
+      "transcript has them: grep -a reads such output as text, cat -v shows the bytes\n";
+  // A line of 13 + 60 bytes, looked at many bytes at a time: the byte at the
+  // template's start, within, and at the line's very end.
+  const std::size_t templateSize = 60;
+  struct Row {
+    char byte;
+    bool control;
+  };
+  const Row rows[] = {{'\x01', true},  {'\x1F', true},  {'\x7F', true},
+                      {'\x20', false}, {'\x7E', false}, {'\x80', false}};
+  for (const Row& row : rows) {
+    for (const std::size_t at : {std::size_t{0}, std::size_t{21}, templateSize - 1}) {
+      SCOPED_TRACE(testing::Message()
+                   << "byte " << int(static_cast<unsigned char>(row.byte)) << " at " << at);
+      std::string text(templateSize, 'a');
+      text[at] = row.byte;
+      const ShellRun run = InShell(dir, "yes | pruvo '*.GIF'", "", {{"PRUVO", text}});
+      EXPECT_EQ(run.output, BannerText() + ReportLineText("A.GIF", text));
+      EXPECT_EQ(run.errors, row.control ? hint : "");
+    }
+  }
+}
+
 }  // namespace
