@@ -292,7 +292,10 @@ bool SignaturePassIsEndless(std::string_view line, std::string_view signature) {
     return text.find(part) != std::string_view::npos;
   };
   if (holds(signature, "$V")) return holds(line, "$V");
-  const bool feedsItself = signature.size() == 6 && signature.starts_with("VV") && signature.ends_with("$$");
+  // Byte by byte: this runs for every line, and the library's comparison is
+  // a call.
+  const bool feedsItself = signature.size() == 6 && signature[0] == 'V' && signature[1] == 'V' &&
+                           signature[4] == '$' && signature[5] == '$';
   return feedsItself && (holds(line, "$$V") || holds(line, "$VV") || holds(line, "$V$V"));
 }
 
