@@ -1,6 +1,7 @@
 // The units of PRUVO1B, in the written order: the start-up, the command
 // line, the usage screen and the scan loop. Classification and the
 // placeholder passes have modules of their own.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdlib>
@@ -160,7 +161,9 @@ Unit BuildNameFieldUnit(Unit&) {
   // line.
   const bool withTemplate = FileInHand.headerRead;
   ReserveTextStore(ReportLine, kNameFieldWidth + (withTemplate ? ReportTemplate.size() : 0));
-  ReportLine.assign(CurrentName, 0, kNameFieldWidth);
+  // Emptied and appended to, as MidInto makes a text (platform/base/bytes.cpp).
+  ReportLine.clear();
+  ReportLine.append(CurrentName.data(), std::min<std::size_t>(CurrentName.size(), kNameFieldWidth));
   ReportLine.resize(kNameFieldWidth, ' ');
   if (withTemplate) ReportLine.append(ReportTemplate);
   return withTemplate ? Unit::FindV : Unit::PrintReport;
