@@ -5,6 +5,7 @@
 // destination and the move, and but for the last a unit to leave by; one
 // body serves all six, each naming its own units.
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/file_services.h"
 #include "scan/program_state.h"
@@ -19,7 +20,7 @@ constexpr int kBranchSteps = static_cast<int>(BranchStep::Leave) + 1;
 struct Branch {
   Unit units[kBranchSteps];  // in the order of BranchStep; the last branch leaves by the name field
   int height;                // 0: any other height
-  const char* mode;
+  std::string_view mode;
   const Bytes* destination;
   Unit nextTest;  // where a failed height test goes
 };
@@ -107,7 +108,11 @@ Unit RunClassifyUnit(Unit unit) {
         return Step(branch, BranchStep::Mode);
       }
       return branch.nextTest;
-    case BranchStep::Mode: ModeName = branch.mode; return Step(branch, BranchStep::TestDest);
+    case BranchStep::Mode:
+      // Emptied and appended to, as MidInto makes a text (platform/base/bytes.cpp).
+      ModeName.clear();
+      ModeName.append(branch.mode);
+      return Step(branch, BranchStep::TestDest);
     case BranchStep::TestDest:
       return branch.destination->empty() ? Unit::BuildNameField : Step(branch, BranchStep::Move);
     case BranchStep::Move: {
