@@ -46,17 +46,33 @@ Bytes TakeDestination(const char* key) { return GetParam(CommandTail(), key, kWo
 
 bool IsEscape(const Bytes& key) { return key.size() == 1 && key[0] == kEscape; }
 
+constexpr bool IsControlByte(char c) {
+  const auto byte = static_cast<std::uint8_t>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
 // Bytes that a terminal or a text tool takes for more than a character.
-// Every report line is looked at, so the loop reads the whole line without
-// a branch per byte, which the compiler can do many bytes at a time; the
-// flag is a byte wide, so that it takes a vector's width of bytes a step.
+// Every report line is looked at, so it is read 16 bytes at a time, each
+// byte's flag in a place of its own, which the compiler makes one vector
+// step with no branch per byte; the last 16 end at the line's end and may
+// look again at bytes that the step before them looked at.
 bool HoldsControlBytes(const Bytes& line) {
-  std::uint8_t found = 0;
-  for (const char c : line) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    found |= static_cast<std::uint8_t>((byte < 0x20) | (byte == 0x7F));
+  constexpr std::size_t kStep = 16;
+  const std::size_t size = line.size();
+  if (size < kStep) {
+    bool found = false;
+    for (const char c : line) found |= IsControlByte(c);
+    return found;
   }
-  return found != 0;
+  std::uint8_t found[kStep] = {};
+  const auto look = [&](std::size_t from) {
+    for (std::size_t place = 0; place < kStep; ++place) found[place] |= IsControlByte(line[from + place]);
+  };
+  for (std::size_t from = 0; from < size - kStep; from += kStep) look(from);
+  look(size - kStep);
+  std::uint8_t any = 0;
+  for (const std::uint8_t flag : found) any |= flag;
+  return any != 0;
 }
 
 // The bodies of the units longer than a line; BodyOf below names them
