@@ -29,6 +29,7 @@ constexpr char kLetters[kPlaceholderPassCount] = {'V', 'X', 'Y', 'C', 'M'};
 constexpr Unit kReplaceUnits[kPlaceholderPassCount] = {Unit::ReplaceV, Unit::ReplaceX, Unit::ReplaceY,
                                                        Unit::ReplaceC, Unit::ReplaceM};
 constexpr int kLastPass = kPlaceholderPassCount - 1;
+constexpr std::size_t kPlaceholderSize = 2;
 
 // The pass whose letter each byte is; -1 for a byte that is none's. Every
 // placeholder the first pass meets looks its letter up here.
@@ -39,7 +40,6 @@ constexpr std::array<std::int8_t, 256> kPassOfByte = [] {
     passes[static_cast<std::uint8_t>(kLetters[pass])] = static_cast<std::int8_t>(pass);
   return passes;
 }();
-constexpr std::size_t kPlaceholderSize = 2;
 
 // The passes' texts, made from the header, the colours and the mode name.
 struct PassTexts {
