@@ -1,20 +1,17 @@
 #include "platform/dosfs/delivered.h"
 
+#include "platform/dosfs/delivered_state.h"
+
+DeliveredState LastDelivered;
+
 namespace {
 
-struct Delivered {
-  bool described = false;  // `info` is the host's answer, not yet taken
-  TableId directory = kNoTable;
-  std::uint32_t entry = kNoEntry;
-  HostFileInfo info;
-};
-
-Delivered last;
+DeliveredState& last = LastDelivered;
 
 }  // namespace
 
 void NoteDelivered(TableId directory, std::uint32_t entry, const HostFileInfo& info) {
-  last = Delivered{true, directory, entry, info};
+  last = DeliveredState{true, directory, entry, info};
 }
 
 void DeliveryStarted() { last.described = false; }
@@ -34,5 +31,3 @@ std::uint32_t DeliveredEntryNamed(TableId directory, std::string_view part) {
   if (entry.gone || DosNameOf(entry) != part) return kNoEntry;
   return last.entry;
 }
-
-void ResetDelivered() { last = Delivered{}; }

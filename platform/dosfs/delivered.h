@@ -30,6 +30,3 @@ bool TakeDelivered(TableId directory, std::uint32_t entry, HostFileInfo& info);
 // first, as no other entry shows that name, so the open or the move of the
 // file just found need not look its name up again.
 std::uint32_t DeliveredEntryNamed(TableId directory, std::string_view part);
-
-// Forgets the match.
-void ResetDelivered();

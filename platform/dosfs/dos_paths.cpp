@@ -5,15 +5,19 @@
 #include <vector>
 
 #include "platform/dosfs/delivered.h"
+#include "platform/dosfs/dos_paths_state.h"
 #include "platform/dosfs/drives.h"
+
+DosPathsState KnownDirectories;
 
 namespace {
 
 // The longest absolute path DOS takes (MakeAbsolute measures the same).
 constexpr std::size_t kLongestDosPath = 129;
 
-// Each drive's current directory as DOS parts, worked out on first use.
-std::array<std::optional<std::vector<Bytes>>, 26> currentDirectories;
+// Each drive's current directory, worked out on first use
+// (dos_paths_state.h).
+auto& currentDirectories = KnownDirectories.currentDirectories;
 
 // The drive's current directory in DOS names: the host directories from the
 // root down, each under the name its parent's table shows for it. DOS keeps
@@ -38,22 +42,12 @@ std::vector<Bytes> WorkOutCurrentDirectory(char drive) {
   return parts;
 }
 
-// The directories that the texts before the last part of recent paths
-// named. A scan resolves a few directories (the one it searches and those
-// it moves files into) and many names in them: a path with the same text
-// before its last part resolves to the same directory without parsing and
-// walking it again.
-struct RecentDirectory {
-  Bytes prefix;  // the text up to the last part
-  char drive = 0;
-  TableId directory = kNoTable;
-  std::size_t absoluteLength = 0;  // drive, colon, backslash, the parts and a backslash after each
-  std::uint64_t lastUse = 0;       // 0: the slot is free
-};
-
-constexpr std::size_t kRecentDirectories = 4;
-std::array<RecentDirectory, kRecentDirectories> recentDirectories;
-std::uint64_t recentClock = 0;
+// The directories of recent paths (dos_paths_state.h): a path with the same
+// text before its last part resolves to the same directory without parsing
+// and walking it again.
+using RecentDirectory = DosPathsState::RecentDirectory;
+auto& recentDirectories = KnownDirectories.recentDirectories;
+auto& recentClock = KnownDirectories.recentClock;
 
 RecentDirectory* FindRecent(const Bytes& path, std::size_t prefixLength) {
   for (RecentDirectory& recent : recentDirectories) {
@@ -200,10 +194,4 @@ DosFailure ResolveCheckedEntry(const Bytes& path, ResolvedPath& resolved, std::u
   entry = DeliveredEntryNamed(resolved.directory, resolved.lastPart);
   if (entry == kNoEntry) entry = LookupInDirectory(resolved.directory, resolved.lastPart);
   return entry == kNoEntry ? DosError(kDosFileNotFound) : kDosSuccess;
-}
-
-void ResetDosPaths() {
-  currentDirectories = {};
-  recentDirectories = {};
-  recentClock = 0;
 }

@@ -39,6 +39,3 @@ DosFailure ResolveEntry(const Bytes& path, ResolvedPath& resolved, std::uint32_t
 
 // ResolveEntry for a path already found to keep the rules of names.
 DosFailure ResolveCheckedEntry(const Bytes& path, ResolvedPath& resolved, std::uint32_t& entry);
-
-// Forgets the current directories worked out so far.
-void ResetDosPaths();

@@ -11,22 +11,19 @@
 #include "platform/dosfs/delivered.h"
 #include "platform/dosfs/dos_find_record.h"
 #include "platform/dosfs/dos_paths.h"
+#include "platform/dosfs/dos_search_state.h"
 #include "platform/dosfs/names/dos_errors.h"
 #include "platform/dosfs/names/dos_names.h"
 #include "platform/dosfs/tables/dir_cache.h"
 #include "platform/host/host_fs.h"
 
+SearchState Searches;
+
 namespace {
 
-struct Snapshot {
-  std::uint32_t id = 0;
-  TableId table = kNoTable;
-  std::uint16_t attribute = 0;
-  std::uint64_t lastUse = 0;
-  std::vector<std::uint32_t> entries;
-};
+using Snapshot = SearchState::Snapshot;
 
-std::vector<Snapshot> snapshots;
+std::vector<Snapshot>& snapshots = Searches.snapshots;
 
 std::uint64_t useClock = 0;
 // Never reset, so that a transfer area left from before a reset names no
@@ -274,10 +271,4 @@ DosFailure SearchNext(char* record) {
   if (snapshot == nullptr) return DosError(kDosNoMoreFiles);
   const std::uint16_t code = Deliver(*snapshot, position, record);
   return code == 0 ? kDosSuccess : DosError(code);
-}
-
-void ResetSearches() {
-  WarmupEnd();
-  snapshots.clear();
-  ResetDelivered();
 }
