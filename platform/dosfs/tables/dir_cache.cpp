@@ -1,6 +1,6 @@
 #include "platform/dosfs/tables/dir_cache.h"
 
-#include <deque>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -28,9 +28,9 @@ auto& useClock = DirectoryCache.useClock;
 
 constexpr int kQuietChecks = 256;
 
-CachedDirectory& Cached(TableId table) { return directories[table]; }
+CachedDirectory& Cached(TableId table) { return *directories[table]; }
 
-void Touch(TableId table) { Cached(table).lastUse = ++useClock; }
+void Touch(CachedDirectory& directory) { directory.lastUse = ++useClock; }
 
 void LetGoLeastRecentlyUsed(TableId keep) {
   std::size_t oldest = withOpenFd.size();
@@ -49,9 +49,10 @@ void LetGoLeastRecentlyUsed(TableId keep) {
 
 void AdoptFd(TableId table, int fd) {
   if (withOpenFd.size() >= kMaxOpenDirectories) LetGoLeastRecentlyUsed(table);
-  Cached(table).fd = fd;
+  CachedDirectory& directory = Cached(table);
+  directory.fd = fd;
   withOpenFd.push_back(table);
-  Touch(table);
+  Touch(directory);
 }
 
 void NoteSeen(CachedDirectory& directory, const HostFileInfo& info) {
@@ -175,7 +176,7 @@ DosFailure TableForFd(int fd, const std::string& hostPath, TableId& table) {
   HostListing listing;
   try {
     table = static_cast<TableId>(directories.size());
-    directories.emplace_back();
+    directories.push_back(std::make_unique<CachedDirectory>());
     StartWatching(table, fd);
     const int readResult = HostReadDirectory(fd, listing);
     if (readResult != 0) {
@@ -183,7 +184,7 @@ DosFailure TableForFd(int fd, const std::string& hostPath, TableId& table) {
       HostClose(fd);
       return DosFailureOfErrno(-readResult, PathStep::OnTheWay);
     }
-    CachedDirectory& directory = directories.back();
+    CachedDirectory& directory = *directories.back();
     directory.hostPath = hostPath;
     directory.device = info.device;
     directory.inode = info.inode;
@@ -192,8 +193,9 @@ DosFailure TableForFd(int fd, const std::string& hostPath, TableId& table) {
     byIdentity.emplace(identity, table);
   } catch (const std::bad_alloc&) {
     // Out of memory part of the way: no table is known for the directory
-    // (one half made stays unused), and it is read afresh next time.
-    ForgetWatch(table);
+    // (one half made stays unused), and it is read afresh next time. None
+    // is there when the room for it could not be had.
+    if (table < directories.size()) ForgetWatch(table);
     HostClose(fd);
     throw;
   }
@@ -254,7 +256,7 @@ int DirectoryFd(TableId table) {
     if (fd < 0) return fd;
     AdoptFd(table, fd);
   }
-  Touch(table);
+  Touch(directory);
   return directory.fd;
 }
 

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,8 +50,9 @@ struct DirCacheState {
     }
   };
 
-  // A deque, so that a table stays where it is while others are added.
-  std::deque<CachedDirectory> directories;
+  // Each on the heap, so that a table stays where it is while others are
+  // added; indexed by TableId.
+  std::vector<std::unique_ptr<CachedDirectory>> directories;
   std::unordered_map<Identity, TableId, IdentityHash> byIdentity;
   std::unordered_map<std::string, TableId> rootsByPath;
   std::unordered_map<std::uint64_t, TableId> children;  // (parent << 32 | entry) -> child

@@ -6,7 +6,7 @@
 
 void ResetDirCache() {
   DirCacheState& cache = DirectoryCache;
-  for (const TableId table : cache.withOpenFd) HostClose(cache.directories[table].fd);
+  for (const TableId table : cache.withOpenFd) HostClose(cache.directories[table]->fd);
   cache.withOpenFd.clear();
   HostEndWatches();
   cache.byWatch.clear();
