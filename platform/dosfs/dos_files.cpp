@@ -210,22 +210,22 @@ bool FileNumberInUse(std::int16_t number) { return SlotOf(number) != nullptr; }
 
 DosFailure DosOpen(const Bytes& path, std::int16_t number) {
   if (number < 1 || number > kLastFileNumber) return DosError(kDosInvalidHandle);
-  ResolvedPath resolved;
+  TableId directory = kNoTable;
   std::uint32_t id = kNoEntry;
-  const DosFailure resolveFailure = ResolveEntry(path, resolved, id);
+  const DosFailure resolveFailure = ResolveEntry(path, directory, id);
   if (IsFailure(resolveFailure)) return resolveFailure;
-  DirTable& table = TableOf(resolved.directory);
+  DirTable& table = TableOf(directory);
   DirEntry& entry = table.entries[id];
   if (entry.kind == HostKind::Directory) return DosError(kDosAccessDenied);
   if (entry.hidden || entry.kind == HostKind::Other) return DosError(kDosFileNotFound);
-  const int directoryFd = DirectoryFd(resolved.directory);
+  const int directoryFd = DirectoryFd(directory);
   if (directoryFd < 0) return DosFailureOfErrno(-directoryFd, PathStep::OnTheWay);
   const char* name = HostNameOf(table, entry);
   // What the file is: as the search that has just delivered it saw it, or
   // as the open looks at it before it opens it, so that no FIFO or device
   // is ever opened.
   HostFileInfo info;
-  bool delivered = TakeDelivered(resolved.directory, id, info);
+  bool delivered = TakeDelivered(directory, id, info);
   if (delivered) {
     if (entry.kind == HostKind::Unresolved) entry.kind = info.kind;
     if (info.kind == HostKind::Directory) return DosError(kDosAccessDenied);
@@ -289,7 +289,7 @@ DosFailure DosOpen(const Bytes& path, std::int16_t number) {
   slot.openedSeconds = info.modifiedSeconds;
   slot.openedNanoseconds = info.modifiedNanoseconds;
   slot.confirmed = !delivered;
-  slot.directory = resolved.directory;
+  slot.directory = directory;
   slot.entry = id;
   return kDosSuccess;
 }
@@ -362,12 +362,12 @@ void DosCloseAll() {
 
 bool DosPathHeldOpen(const Bytes& path) {
   if (slotsInUse == 0) return false;
-  ResolvedPath resolved;
+  TableId directory = kNoTable;
   std::uint32_t id = kNoEntry;
-  if (IsFailure(ResolveEntry(path, resolved, id))) return false;
-  const int directoryFd = DirectoryFd(resolved.directory);
+  if (IsFailure(ResolveEntry(path, directory, id))) return false;
+  const int directoryFd = DirectoryFd(directory);
   HostFileInfo info;
-  const DirTable& table = TableOf(resolved.directory);
+  const DirTable& table = TableOf(directory);
   if (directoryFd < 0 || HostStatAt(directoryFd, HostNameOf(table, table.entries[id]), info) != 0)
     return false;
   for (const OpenSlot& slot : slots) {

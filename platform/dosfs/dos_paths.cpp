@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/dosfs/delivered.h"
@@ -85,9 +86,8 @@ std::size_t LastPartStart(const Bytes& path) {
 // A last part that names an entry of the directory before it, rather than
 // that directory itself or its parent.
 bool IsPlainLastPart(const Bytes& path, std::size_t start) {
-  const std::size_t length = path.size() - start;
-  if (length == 0) return false;
-  return path.compare(start, length, ".") != 0 && path.compare(start, length, "..") != 0;
+  const std::string_view part(path.data() + start, path.size() - start);
+  return !part.empty() && part != "." && part != "..";
 }
 
 // The recent directory that the text of `path` before its last part names,
@@ -166,7 +166,7 @@ std::uint32_t LookupInDirectory(TableId directory, const Bytes& part) {
   return LookupPart(TableOf(directory), part);
 }
 
-DosFailure ResolveEntry(const Bytes& path, ResolvedPath& resolved, std::uint32_t& entry) {
+DosFailure ResolveEntry(const Bytes& path, TableId& directory, std::uint32_t& entry) {
   // The file a search has just delivered, named after a directory text that
   // was resolved before: that text kept the rules of names then (only paths
   // that keep them are resolved and remembered), and a DOS name from a
@@ -178,13 +178,16 @@ DosFailure ResolveEntry(const Bytes& path, ResolvedPath& resolved, std::uint32_t
     const std::string_view part(path.data() + lastStart, path.size() - lastStart);
     const std::uint32_t delivered = DeliveredEntryNamed(recent->directory, part);
     if (delivered != kNoEntry && FitsUnder(*recent, path, lastStart)) {
-      ResolveUnder(*recent, path, lastStart, resolved);
+      directory = recent->directory;
       entry = delivered;
       return kDosSuccess;
     }
   }
   if (BreaksNameRules(path, NameUse::OpenOrRename)) return DosError(kDosInvalidName);
-  return ResolveCheckedEntry(path, resolved, entry);
+  ResolvedPath resolved;
+  const DosFailure failure = ResolveCheckedEntry(path, resolved, entry);
+  directory = resolved.directory;
+  return failure;
 }
 
 DosFailure ResolveCheckedEntry(const Bytes& path, ResolvedPath& resolved, std::uint32_t& entry) {
