@@ -23,11 +23,20 @@ bool TakeDelivered(TableId directory, std::uint32_t entry, HostFileInfo& info) {
   return true;
 }
 
+std::uint32_t DeliveredMatch(TableId& directory, std::string_view& dosName) {
+  if (last.entry == kNoEntry) return kNoEntry;
+  const DirEntry& entry = TableOf(last.directory).entries[last.entry];
+  if (entry.gone) return kNoEntry;
+  directory = last.directory;
+  dosName = DosNameOf(entry);
+  return last.entry;
+}
+
 std::uint32_t DeliveredEntryNamed(TableId directory, std::string_view part) {
-  if (last.directory != directory || last.entry == kNoEntry) return kNoEntry;
-  const DirEntry& entry = TableOf(directory).entries[last.entry];
+  TableId where = kNoTable;
+  std::string_view dosName;
+  const std::uint32_t entry = DeliveredMatch(where, dosName);
   // DOS names hold no letter a to z, so a part equal to one needs no
   // folding: LookupPart would find this entry by it first.
-  if (entry.gone || DosNameOf(entry) != part) return kNoEntry;
-  return last.entry;
+  return entry != kNoEntry && where == directory && dosName == part ? entry : kNoEntry;
 }

@@ -167,18 +167,22 @@ std::uint32_t LookupInDirectory(TableId directory, const Bytes& part) {
 }
 
 DosFailure ResolveEntry(const Bytes& path, TableId& directory, std::uint32_t& entry) {
-  // The file a search has just delivered, named after a directory text that
-  // was resolved before: that text kept the rules of names then (only paths
-  // that keep them are resolved and remembered), and a DOS name from a
-  // table keeps them too, so the rules are not walked again. The open and
-  // the move of every file of a scan come this way (held by the plain scan
-  // of bench/run.sh).
-  std::size_t lastStart = 0;
-  if (const RecentDirectory* recent = RecentDirectoryOf(path, lastStart)) {
-    const std::string_view part(path.data() + lastStart, path.size() - lastStart);
-    const std::uint32_t delivered = DeliveredEntryNamed(recent->directory, part);
-    if (delivered != kNoEntry && FitsUnder(*recent, path, lastStart)) {
-      directory = recent->directory;
+  // The file a search has just delivered, named by its DOS name after a
+  // directory text that was resolved before: that text kept the rules of
+  // names then (only paths that keep them are resolved and remembered), and
+  // a DOS name from a table keeps them too, so the rules are not walked
+  // again. A DOS name holds no backslash and no colon, so after a
+  // remembered text (empty, a drive, or ending in a backslash) it is the
+  // path's whole last part. The open and the move of every file of a scan
+  // come this way (held by the plain scan of bench/run.sh).
+  TableId deliveredIn = kNoTable;
+  std::string_view dosName;
+  const std::uint32_t delivered = DeliveredMatch(deliveredIn, dosName);
+  if (delivered != kNoEntry && path.ends_with(dosName)) {
+    const std::size_t lastStart = path.size() - dosName.size();
+    const RecentDirectory* recent = IsPlainLastPart(path, lastStart) ? FindRecent(path, lastStart) : nullptr;
+    if (recent != nullptr && recent->directory == deliveredIn && FitsUnder(*recent, path, lastStart)) {
+      directory = deliveredIn;
       entry = delivered;
       return kDosSuccess;
     }
