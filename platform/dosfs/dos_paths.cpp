@@ -52,8 +52,7 @@ auto& recentClock = KnownDirectories.recentClock;
 
 RecentDirectory* FindRecent(const Bytes& path, std::size_t prefixLength) {
   for (RecentDirectory& recent : recentDirectories) {
-    if (recent.lastUse != 0 && recent.prefix.size() == prefixLength &&
-        path.compare(0, prefixLength, recent.prefix) == 0) {
+    if (recent.lastUse != 0 && std::string_view(path.data(), prefixLength) == recent.prefix) {
       recent.lastUse = ++recentClock;
       return &recent;
     }
