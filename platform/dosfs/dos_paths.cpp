@@ -109,6 +109,29 @@ void ResolveUnder(const RecentDirectory& recent, const Bytes& path, std::size_t 
   resolved.namesRoot = false;
 }
 
+// The file a search has just delivered, when `path` names it by its DOS
+// name after a directory text that was resolved before: that text kept the
+// rules of names then (only paths that keep them are resolved and
+// remembered), and a DOS name from a table keeps them too. A DOS name holds
+// no backslash and no colon, so after a remembered text (empty, a drive, or
+// ending in a backslash) it is the path's whole last part. `recent` and
+// `lastStart` receive that text's directory and where the name begins;
+// kNoEntry when the path does not name the file so, or names it too long.
+// The open and the move of every file of a scan come this way (held by the
+// plain scan of bench/run.sh).
+std::uint32_t DeliveredUnder(const Bytes& path, const RecentDirectory*& recent, std::size_t& lastStart) {
+  TableId deliveredIn = kNoTable;
+  std::string_view dosName;
+  const std::uint32_t delivered = DeliveredMatch(deliveredIn, dosName);
+  if (delivered == kNoEntry || !path.ends_with(dosName)) return kNoEntry;
+  lastStart = path.size() - dosName.size();
+  recent = IsPlainLastPart(path, lastStart) ? FindRecent(path, lastStart) : nullptr;
+  if (recent == nullptr || recent->directory != deliveredIn || !FitsUnder(*recent, path, lastStart)) {
+    return kNoEntry;
+  }
+  return delivered;
+}
+
 const std::vector<Bytes>& CurrentDirectoryOf(char drive) {
   std::optional<std::vector<Bytes>>& slot = currentDirectories[static_cast<std::size_t>(drive - 'A')];
   if (!slot) slot = WorkOutCurrentDirectory(drive);
@@ -166,25 +189,15 @@ std::uint32_t LookupInDirectory(TableId directory, const Bytes& part) {
 }
 
 DosFailure ResolveEntry(const Bytes& path, TableId& directory, std::uint32_t& entry) {
-  // The file a search has just delivered, named by its DOS name after a
-  // directory text that was resolved before: that text kept the rules of
-  // names then (only paths that keep them are resolved and remembered), and
-  // a DOS name from a table keeps them too, so the rules are not walked
-  // again. A DOS name holds no backslash and no colon, so after a
-  // remembered text (empty, a drive, or ending in a backslash) it is the
-  // path's whole last part. The open and the move of every file of a scan
-  // come this way (held by the plain scan of bench/run.sh).
-  TableId deliveredIn = kNoTable;
-  std::string_view dosName;
-  const std::uint32_t delivered = DeliveredMatch(deliveredIn, dosName);
-  if (delivered != kNoEntry && path.ends_with(dosName)) {
-    const std::size_t lastStart = path.size() - dosName.size();
-    const RecentDirectory* recent = IsPlainLastPart(path, lastStart) ? FindRecent(path, lastStart) : nullptr;
-    if (recent != nullptr && recent->directory == deliveredIn && FitsUnder(*recent, path, lastStart)) {
-      directory = deliveredIn;
-      entry = delivered;
-      return kDosSuccess;
-    }
+  // The file just delivered keeps the rules of names (DeliveredUnder), so
+  // they are not walked again for it.
+  const RecentDirectory* recent = nullptr;
+  std::size_t lastStart = 0;
+  const std::uint32_t delivered = DeliveredUnder(path, recent, lastStart);
+  if (delivered != kNoEntry) {
+    directory = recent->directory;
+    entry = delivered;
+    return kDosSuccess;
   }
   if (BreaksNameRules(path, NameUse::OpenOrRename)) return DosError(kDosInvalidName);
   ResolvedPath resolved;
@@ -194,6 +207,14 @@ DosFailure ResolveEntry(const Bytes& path, TableId& directory, std::uint32_t& en
 }
 
 DosFailure ResolveCheckedEntry(const Bytes& path, ResolvedPath& resolved, std::uint32_t& entry) {
+  const RecentDirectory* recent = nullptr;
+  std::size_t lastStart = 0;
+  const std::uint32_t delivered = DeliveredUnder(path, recent, lastStart);
+  if (delivered != kNoEntry) {
+    ResolveUnder(*recent, path, lastStart, resolved);
+    entry = delivered;
+    return kDosSuccess;
+  }
   const DosFailure failure = ResolveCheckedDirectory(path, resolved);
   if (IsFailure(failure)) return failure;
   if (resolved.namesRoot) return DosError(kDosAccessDenied);

@@ -437,6 +437,13 @@ TEST_F(FileServices, APathEndingAsTheFileJustFoundOpensItsOwnFile) {
     ASSERT_EQ(RecordName(area), "FOO.GIF");
     EXPECT_EQ(ReadThroughDos(c.path), c.bytes);
   }
+  // A directory that holds no file of that name.
+  dir.MakeDir("OTHER");
+  dir.WriteFile("OTHER/BAR.GIF", "bar");
+  EXPECT_EQ(ReadThroughDos("D:\\OTHER\\BAR.GIF"), "bar");
+  TransferArea area;
+  ASSERT_EQ(FindFirstIn(area, "D:\\SUB\\FOO.GIF"), 0);
+  EXPECT_EQ(ErrorOf([] { ReadThroughDos("D:\\OTHER\\FOO.GIF"); }), kErrFileNotFound);
 }
 
 TEST_F(FileServices, RelativePathsStartAtTheWorkingDirectoryOnC) {
