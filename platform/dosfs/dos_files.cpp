@@ -346,7 +346,7 @@ DosFailure DosClose(std::int16_t number) {
   // (Linux does, whatever close(2) answers), so the number is free either
   // way; kept in use, every failure would take one for the rest of the run.
   const int result = Release(*slot);
-  *slot = OpenSlot{};
+  slot->inUse = false;  // the open that takes the number again starts it afresh
   --slotsInUse;
   return result != 0 ? DosFailureOfErrno(-result) : kDosSuccess;
 }
