@@ -1,5 +1,6 @@
 #include "platform/dosfs/dos_paths.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -52,7 +53,8 @@ auto& recentClock = KnownDirectories.recentClock;
 
 RecentDirectory* FindRecent(const Bytes& path, std::size_t prefixLength) {
   for (RecentDirectory& recent : recentDirectories) {
-    if (recent.lastUse != 0 && std::string_view(path.data(), prefixLength) == recent.prefix) {
+    if (recent.lastUse != 0 && recent.prefix.size() == prefixLength &&
+        std::equal(recent.prefix.begin(), recent.prefix.end(), path.begin())) {
       recent.lastUse = ++recentClock;
       return &recent;
     }
