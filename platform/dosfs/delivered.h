@@ -26,7 +26,7 @@ bool TakeDelivered(TableId directory, std::uint32_t entry, HostFileInfo& info);
 
 // The match delivered last (its description taken or not), when it is not
 // gone: its entry, with `directory` and `dosName` receiving where it is and
-// its DOS name (valid while the table lasts); kNoEntry otherwise.
+// its DOS name (valid until the table changes); kNoEntry otherwise.
 std::uint32_t DeliveredMatch(TableId& directory, std::string_view& dosName);
 
 // The match delivered last (its description taken or not), when it is an
