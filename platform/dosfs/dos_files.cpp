@@ -267,30 +267,31 @@ DosFailure DosOpen(const Bytes& path, std::int16_t number) {
   }
   if (fd < 0) return refusal;
   if (entry.kind == HostKind::Unresolved) entry.kind = HostKind::Regular;
-  OpenSlot& slot = slots[static_cast<std::size_t>(number)];
-  slot = OpenSlot{};
-  slot.inUse = true;
-  ++slotsInUse;
-  slot.fd = fd;
-  slot.hostWritable = access != HostAccess::ReadOnly;
-  slot.access = access == HostAccess::WriteOnly ? access
-                : info.writable                 ? HostAccess::ReadWrite
-                                                : HostAccess::ReadOnly;
+  const bool hostWritable = access != HostAccess::ReadOnly;
+  const HostAccess granted = access == HostAccess::WriteOnly ? access
+                             : info.writable                 ? HostAccess::ReadWrite
+                                                             : HostAccess::ReadOnly;
   // Locked before the first read when the pass is to write the file back:
   // the read and the write-back then cover one span of the lock.
-  slot.locked = fileUse == FileUse::ReadAndWriteBack && slot.hostWritable &&
-                slot.access != HostAccess::ReadOnly && HostLockForWriting(fd) == 0;
+  const bool locked = fileUse == FileUse::ReadAndWriteBack && hostWritable &&
+                      granted != HostAccess::ReadOnly && HostLockForWriting(fd) == 0;
   // A file without write bits refuses as DOS refuses a read-only file; a
   // link refuses every write.
-  slot.writeRefusal = DosError(kDosAccessDenied);
-  slot.link = info.link;
-  slot.device = info.device;
-  slot.inode = info.inode;
-  slot.openedSeconds = info.modifiedSeconds;
-  slot.openedNanoseconds = info.modifiedNanoseconds;
-  slot.confirmed = !delivered;
-  slot.directory = directory;
-  slot.entry = id;
+  slots[static_cast<std::size_t>(number)] = OpenSlot{.inUse = true,
+                                                     .fd = fd,
+                                                     .access = granted,
+                                                     .hostWritable = hostWritable,
+                                                     .locked = locked,
+                                                     .link = info.link,
+                                                     .writeRefusal = DosError(kDosAccessDenied),
+                                                     .device = info.device,
+                                                     .inode = info.inode,
+                                                     .openedSeconds = info.modifiedSeconds,
+                                                     .openedNanoseconds = info.modifiedNanoseconds,
+                                                     .confirmed = !delivered,
+                                                     .directory = directory,
+                                                     .entry = id};
+  ++slotsInUse;
   return kDosSuccess;
 }
 
