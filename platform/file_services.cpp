@@ -78,12 +78,14 @@ void CloseAllFiles() {
 
 void RenameFile(const Bytes& from, const Bytes& to) {
   if (DosPathHeldOpen(from) || DosPathHeldOpen(to)) RaiseError(kErrFileAlreadyOpen);
-  const Bytes folder = UpperAscii(to.substr(0, to.find_last_of("\\:") + 1));
+  // The target's folder is named only once some folder's lock was not had.
+  const auto folder = [&to] { return UpperAscii(to.substr(0, to.find_last_of("\\:") + 1)); };
   const bool refusedBefore =
-      std::find(foldersLockNotHad.begin(), foldersLockNotHad.end(), folder) != foldersLockNotHad.end();
+      !foldersLockNotHad.empty() &&
+      std::find(foldersLockNotHad.begin(), foldersLockNotHad.end(), folder()) != foldersLockNotHad.end();
   const LockWait wait{refusedBefore ? kMoveLockRetryMs : kMoveLockWaitMs, StopWaitingForLock};
   const DosFailure failure = DosRename(from, to, wait);
-  if (!refusedBefore && failure.extended == kDosLockViolation) foldersLockNotHad.push_back(folder);
+  if (!refusedBefore && failure.extended == kDosLockViolation) foldersLockNotHad.push_back(folder());
   RaiseFor(FileOperation::Rename, failure);
 }
 

@@ -4,7 +4,9 @@
 // Each branch is the test of the height, the mode, the test of the
 // destination and the move, and but for the last a unit to leave by; one
 // body serves all six, each naming its own units.
+#include <array>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/file_services.h"
 #include "scan/program_state.h"
@@ -19,7 +21,7 @@ constexpr int kBranchSteps = static_cast<int>(BranchStep::Leave) + 1;
 struct Branch {
   Unit units[kBranchSteps];  // in the order of BranchStep; the last branch leaves by the name field
   int height;                // 0: any other height
-  const char* mode;
+  std::string_view mode;
   const Bytes* destination;
   Unit nextTest;  // where a failed height test goes
 };
@@ -82,6 +84,64 @@ constexpr bool UnitsStandAsTheTable() {
 }
 static_assert(UnitsStandAsTheTable());
 
+// A step's body: runs that step of `branch` and names the unit that runs
+// next.
+using StepBody = Unit (*)(const Branch& branch);
+
+Unit TestHeight(const Branch& branch) {
+  if (branch.height == kAnyHeight || ScreenHeight(GifHeader) == branch.height) {
+    return Step(branch, BranchStep::Mode);
+  }
+  return branch.nextTest;
+}
+
+Unit TakeMode(const Branch& branch) {
+  // Emptied and appended to, as MidInto makes a text (platform/base/bytes.cpp).
+  ModeName.clear();
+  ModeName.append(branch.mode);
+  return Step(branch, BranchStep::TestDest);
+}
+
+Unit TestDestination(const Branch& branch) {
+  return branch.destination->empty() ? Unit::BuildNameField : Step(branch, BranchStep::Move);
+}
+
+Unit MoveIntoDestination(const Branch& branch) {
+  static Bytes from;  // their room serves every move
+  static Bytes to;
+  ConcatInto(from, PathPrefix, CurrentName);
+  ConcatInto(to, *branch.destination, CurrentName);
+  RenameFile(from, to);
+  ++Tally.moved;
+  return Unit::BuildNameField;
+}
+
+Unit Leave(const Branch&) {
+  // Reached only by resuming after a failed move.
+  return Unit::BuildNameField;
+}
+
+constexpr StepBody BodyOfStep(BranchStep step) {
+  switch (step) {
+    case BranchStep::Test: return TestHeight;
+    case BranchStep::Mode: return TakeMode;
+    case BranchStep::TestDest: return TestDestination;
+    case BranchStep::Move: return MoveIntoDestination;
+    case BranchStep::Leave: return Leave;
+  }
+  return nullptr;
+}
+
+// BodyOfStep of every step, found by the step's number: each step is a call
+// through it, as each unit is (scan/scan_units.cpp), so that no step pays for
+// the frame of the move.
+constexpr std::array<StepBody, kBranchSteps> kStepBodies = [] {
+  std::array<StepBody, kBranchSteps> bodies{};
+  for (int index = 0; index < kBranchSteps; ++index)
+    bodies[index] = BodyOfStep(static_cast<BranchStep>(index));
+  return bodies;
+}();
+
 }  // namespace
 
 const Bytes* MoveDestinationOf(Unit unit) {
@@ -101,27 +161,5 @@ Unit RunClassifyUnit(Unit unit) {
   const Branch& branch = kBranches[place / kBranchSteps];
   const int index = place % kBranchSteps;
   if (branch.units[index] != unit) std::abort();
-  switch (static_cast<BranchStep>(index)) {
-    case BranchStep::Test:
-      if (branch.height == kAnyHeight || ScreenHeight(GifHeader) == branch.height) {
-        return Step(branch, BranchStep::Mode);
-      }
-      return branch.nextTest;
-    case BranchStep::Mode: ModeName = branch.mode; return Step(branch, BranchStep::TestDest);
-    case BranchStep::TestDest:
-      return branch.destination->empty() ? Unit::BuildNameField : Step(branch, BranchStep::Move);
-    case BranchStep::Move: {
-      static Bytes from;  // their room serves every move
-      static Bytes to;
-      ConcatInto(from, PathPrefix, CurrentName);
-      ConcatInto(to, *branch.destination, CurrentName);
-      RenameFile(from, to);
-      ++Tally.moved;
-      return Unit::BuildNameField;
-    }
-    case BranchStep::Leave:
-      // Reached only by resuming after a failed move.
-      return Unit::BuildNameField;
-  }
-  std::abort();
+  return kStepBodies[index](branch);
 }

@@ -14,6 +14,7 @@
 // replacement that fails leaves the sweep where it was.
 #include "scan/placeholder_passes.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -29,6 +30,16 @@ constexpr Unit kReplaceUnits[kPlaceholderPassCount] = {Unit::ReplaceV, Unit::Rep
                                                        Unit::ReplaceC, Unit::ReplaceM};
 constexpr int kLastPass = kPlaceholderPassCount - 1;
 constexpr std::size_t kPlaceholderSize = 2;
+
+// The pass whose letter each byte is; -1 for a byte that is none's. Every
+// placeholder the first pass meets looks its letter up here.
+constexpr std::array<std::int8_t, 256> kPassOfByte = [] {
+  std::array<std::int8_t, 256> passes{};
+  passes.fill(-1);
+  for (int pass = 0; pass < kPlaceholderPassCount; ++pass)
+    passes[static_cast<std::uint8_t>(kLetters[pass])] = static_cast<std::int8_t>(pass);
+  return passes;
+}();
 
 // The passes' texts, made from the header, the colours and the mode name.
 struct PassTexts {
@@ -125,12 +136,7 @@ class Sweep {
     state_.handed = line[read++];
   }
 
-  static int PassOfLetter(char letter) {
-    for (int pass = 0; pass < kPlaceholderPassCount; ++pass) {
-      if (kLetters[pass] == letter) return pass;
-    }
-    return -1;
-  }
+  static int PassOfLetter(char letter) { return kPassOfByte[static_cast<std::uint8_t>(letter)]; }
 
   // Pass `pass` reads on in the text it inserted last: up to its next "$"
   // at once when no pass from this one on holds one (no byte of that run
@@ -199,8 +205,10 @@ class Sweep {
     const std::size_t lineSize = state_.lineSize - kPlaceholderSize + texts_.of[pass].size();
     running_ = kReplaceUnits[pass];
     ReserveTextStore(state_.made, lineSize);
-    // Within the room reserved: nothing here can fail.
-    if (state_.made.size() < lineSize) state_.made.resize(lineSize);
+    // Within the room reserved: nothing here can fail. All of that room is
+    // taken at once, so that the replacements after this one rarely need
+    // the text to grow.
+    if (state_.made.size() < lineSize) state_.made.resize(state_.made.capacity());
     if (!state_.edited) {
       std::memcpy(state_.made.data(), ReportLine.data(), state_.untouched);
       state_.written = state_.untouched;
@@ -284,7 +292,10 @@ bool SignaturePassIsEndless(std::string_view line, std::string_view signature) {
     return text.find(part) != std::string_view::npos;
   };
   if (holds(signature, "$V")) return holds(line, "$V");
-  const bool feedsItself = signature.size() == 6 && signature.starts_with("VV") && signature.ends_with("$$");
+  // Byte by byte: this runs for every line, and the library's comparison is
+  // a call.
+  const bool feedsItself = signature.size() == 6 && signature[0] == 'V' && signature[1] == 'V' &&
+                           signature[4] == '$' && signature[5] == '$';
   return feedsItself && (holds(line, "$$V") || holds(line, "$VV") || holds(line, "$V$V"));
 }
 

@@ -84,7 +84,10 @@ void MidInto(Bytes& out, const Bytes& text, int start, int length) {
   const std::size_t count =
       from >= text.size() ? 0 : std::min(static_cast<std::size_t>(length), text.size() - from);
   ReserveTextStore(out, count);
-  out.assign(text, from, count);
+  // Emptied and appended to: the copy alone, without an assignment's care
+  // for bytes that overlap the text's own, which `out` never is.
+  out.clear();
+  out.append(text.data() + from, count);
 }
 
 Bytes Mid(const Bytes& text, int start) {

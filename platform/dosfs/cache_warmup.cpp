@@ -14,9 +14,9 @@
 
 namespace {
 
-// Looks at once: the disk takes many requests in parallel. 100,000 files
-// cold took 1.26 s with 16, 0.99 s with 32 (bench/PROFILE.md, "cold
-// cache"; the benchmark that holds it is bench/RESULTS.md's cold scan).
+// Looks at once: the disk takes many requests in parallel, and more of
+// them finish a cold scan sooner, up to about this many (bench/RESULTS.md's
+// cold scan holds the choice; bench/PROFILE.md, "cold cache").
 constexpr std::size_t kWorkers = 32;
 // Names handed over at a time, once the window has this much room.
 constexpr std::size_t kBatch = 128;
@@ -26,8 +26,8 @@ constexpr std::size_t kCachedRunToEnd = 256;
 constexpr std::size_t kPauseMatches = 4096;
 // A file found not cached starts the threads only when another is found so
 // within the reads that follow it: a folder that stays in the cache loses a
-// file's pages now and then (1 to 2 % within a minute here), and threads
-// started for one such file cost the rest of the scan more than they save.
+// file's pages now and then, and threads started for one such file cost
+// the rest of the scan more than they save (bench/PROFILE.md, seventh round).
 constexpr std::size_t kConfirmReads = 8;
 constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
 // Descriptors left to the scan's own opens: its directories, its files,
@@ -201,8 +201,8 @@ void WarmupBegin(std::uint32_t searchId, std::size_t total) {
   follow.total = total;
   // Auto: no thread, no call of the host until a read of the scan finds
   // the cache cold (a process with a second thread pays for it in every
-  // allocation and every call on a descriptor, about 4 % of a warm scan of
-  // 10,000 files: bench/PROFILE.md, "cold cache").
+  // allocation and every call on a descriptor: bench/RESULTS.md's "plain:
+  // warm-up auto / off" holds it).
   follow.probeNextRead = mode == Mode::Auto;
   follow.startWanted = mode == Mode::On;
   follow.nextProbeAt = kPauseMatches;

@@ -1,9 +1,8 @@
 // The cache warm-up: threads that look at the files a search will deliver
 // next, so that a scan of a collection whose inodes and pages are not in
 // the page cache finds them there, read by many requests at once instead of
-// one after the other. Held by bench/RESULTS.md, "cold plain scan": 100,000
-// files with the page cache dropped took 0.16 of the cold floor's time with
-// it, 1.01 without (bench/PROFILE.md, third round).
+// one after the other. The benchmark that holds it is bench/RESULTS.md's
+// "cold plain scan" (and "cold, warm-up off" beside it).
 //
 // The scan's own steps stay as they are, on its own thread and in their
 // order; the warm-up only reads (platform/host/warmup_reads.h), in a window of

@@ -1,20 +1,17 @@
 #include "platform/dosfs/delivered.h"
 
+#include "platform/dosfs/delivered_state.h"
+
+DeliveredState LastDelivered;
+
 namespace {
 
-struct Delivered {
-  bool described = false;  // `info` is the host's answer, not yet taken
-  TableId directory = kNoTable;
-  std::uint32_t entry = kNoEntry;
-  HostFileInfo info;
-};
-
-Delivered last;
+DeliveredState& last = LastDelivered;
 
 }  // namespace
 
 void NoteDelivered(TableId directory, std::uint32_t entry, const HostFileInfo& info) {
-  last = Delivered{true, directory, entry, info};
+  last = DeliveredState{true, directory, entry, info};
 }
 
 void DeliveryStarted() { last.described = false; }
@@ -26,13 +23,20 @@ bool TakeDelivered(TableId directory, std::uint32_t entry, HostFileInfo& info) {
   return true;
 }
 
-std::uint32_t DeliveredEntryNamed(TableId directory, std::string_view part) {
-  if (last.directory != directory || last.entry == kNoEntry) return kNoEntry;
-  const DirEntry& entry = TableOf(directory).entries[last.entry];
-  // DOS names hold no letter a to z, so a part equal to one needs no
-  // folding: LookupPart would find this entry by it first.
-  if (entry.gone || DosNameOf(entry) != part) return kNoEntry;
+std::uint32_t DeliveredMatch(TableId& directory, std::string_view& dosName) {
+  if (last.entry == kNoEntry) return kNoEntry;
+  const DirEntry& entry = TableOf(last.directory).entries[last.entry];
+  if (entry.gone) return kNoEntry;
+  directory = last.directory;
+  dosName = DosNameOf(entry);
   return last.entry;
 }
 
-void ResetDelivered() { last = Delivered{}; }
+std::uint32_t DeliveredEntryNamed(TableId directory, std::string_view part) {
+  TableId where = kNoTable;
+  std::string_view dosName;
+  const std::uint32_t entry = DeliveredMatch(where, dosName);
+  // DOS names hold no letter a to z, so a part equal to one needs no
+  // folding: LookupPart would find this entry by it first.
+  return entry != kNoEntry && where == directory && dosName == part ? entry : kNoEntry;
+}

@@ -24,12 +24,14 @@ void DeliveryStarted();
 // the host again; it opens the file itself, at its own step.
 bool TakeDelivered(TableId directory, std::uint32_t entry, HostFileInfo& info);
 
+// The match delivered last (its description taken or not), when it is not
+// gone: its entry, with `directory` and `dosName` receiving where it is and
+// its DOS name (valid until the table changes); kNoEntry otherwise.
+std::uint32_t DeliveredMatch(TableId& directory, std::string_view& dosName);
+
 // The match delivered last (its description taken or not), when it is an
 // entry of `directory`, not gone, whose DOS name is `part` exactly;
 // kNoEntry otherwise. LookupPart would find that entry by its DOS name
 // first, as no other entry shows that name, so the open or the move of the
 // file just found need not look its name up again.
 std::uint32_t DeliveredEntryNamed(TableId directory, std::string_view part);
-
-// Forgets the match.
-void ResetDelivered();

@@ -210,22 +210,22 @@ bool FileNumberInUse(std::int16_t number) { return SlotOf(number) != nullptr; }
 
 DosFailure DosOpen(const Bytes& path, std::int16_t number) {
   if (number < 1 || number > kLastFileNumber) return DosError(kDosInvalidHandle);
-  ResolvedPath resolved;
+  TableId directory = kNoTable;
   std::uint32_t id = kNoEntry;
-  const DosFailure resolveFailure = ResolveEntry(path, resolved, id);
+  const DosFailure resolveFailure = ResolveEntry(path, directory, id);
   if (IsFailure(resolveFailure)) return resolveFailure;
-  DirTable& table = TableOf(resolved.directory);
+  DirTable& table = TableOf(directory);
   DirEntry& entry = table.entries[id];
   if (entry.kind == HostKind::Directory) return DosError(kDosAccessDenied);
   if (entry.hidden || entry.kind == HostKind::Other) return DosError(kDosFileNotFound);
-  const int directoryFd = DirectoryFd(resolved.directory);
+  const int directoryFd = DirectoryFd(directory);
   if (directoryFd < 0) return DosFailureOfErrno(-directoryFd, PathStep::OnTheWay);
   const char* name = HostNameOf(table, entry);
   // What the file is: as the search that has just delivered it saw it, or
   // as the open looks at it before it opens it, so that no FIFO or device
   // is ever opened.
   HostFileInfo info;
-  bool delivered = TakeDelivered(resolved.directory, id, info);
+  bool delivered = TakeDelivered(directory, id, info);
   if (delivered) {
     if (entry.kind == HostKind::Unresolved) entry.kind = info.kind;
     if (info.kind == HostKind::Directory) return DosError(kDosAccessDenied);
@@ -267,30 +267,31 @@ DosFailure DosOpen(const Bytes& path, std::int16_t number) {
   }
   if (fd < 0) return refusal;
   if (entry.kind == HostKind::Unresolved) entry.kind = HostKind::Regular;
-  OpenSlot& slot = slots[static_cast<std::size_t>(number)];
-  slot = OpenSlot{};
-  slot.inUse = true;
-  ++slotsInUse;
-  slot.fd = fd;
-  slot.hostWritable = access != HostAccess::ReadOnly;
-  slot.access = access == HostAccess::WriteOnly ? access
-                : info.writable                 ? HostAccess::ReadWrite
-                                                : HostAccess::ReadOnly;
+  const bool hostWritable = access != HostAccess::ReadOnly;
+  const HostAccess granted = access == HostAccess::WriteOnly ? access
+                             : info.writable                 ? HostAccess::ReadWrite
+                                                             : HostAccess::ReadOnly;
   // Locked before the first read when the pass is to write the file back:
   // the read and the write-back then cover one span of the lock.
-  slot.locked = fileUse == FileUse::ReadAndWriteBack && slot.hostWritable &&
-                slot.access != HostAccess::ReadOnly && HostLockForWriting(fd) == 0;
+  const bool locked = fileUse == FileUse::ReadAndWriteBack && hostWritable &&
+                      granted != HostAccess::ReadOnly && HostLockForWriting(fd) == 0;
   // A file without write bits refuses as DOS refuses a read-only file; a
   // link refuses every write.
-  slot.writeRefusal = DosError(kDosAccessDenied);
-  slot.link = info.link;
-  slot.device = info.device;
-  slot.inode = info.inode;
-  slot.openedSeconds = info.modifiedSeconds;
-  slot.openedNanoseconds = info.modifiedNanoseconds;
-  slot.confirmed = !delivered;
-  slot.directory = resolved.directory;
-  slot.entry = id;
+  slots[static_cast<std::size_t>(number)] = OpenSlot{.inUse = true,
+                                                     .fd = fd,
+                                                     .access = granted,
+                                                     .hostWritable = hostWritable,
+                                                     .locked = locked,
+                                                     .link = info.link,
+                                                     .writeRefusal = DosError(kDosAccessDenied),
+                                                     .device = info.device,
+                                                     .inode = info.inode,
+                                                     .openedSeconds = info.modifiedSeconds,
+                                                     .openedNanoseconds = info.modifiedNanoseconds,
+                                                     .confirmed = !delivered,
+                                                     .directory = directory,
+                                                     .entry = id};
+  ++slotsInUse;
   return kDosSuccess;
 }
 
@@ -346,7 +347,7 @@ DosFailure DosClose(std::int16_t number) {
   // (Linux does, whatever close(2) answers), so the number is free either
   // way; kept in use, every failure would take one for the rest of the run.
   const int result = Release(*slot);
-  *slot = OpenSlot{};
+  slot->inUse = false;  // the open that takes the number again starts it afresh
   --slotsInUse;
   return result != 0 ? DosFailureOfErrno(-result) : kDosSuccess;
 }
@@ -362,12 +363,12 @@ void DosCloseAll() {
 
 bool DosPathHeldOpen(const Bytes& path) {
   if (slotsInUse == 0) return false;
-  ResolvedPath resolved;
+  TableId directory = kNoTable;
   std::uint32_t id = kNoEntry;
-  if (IsFailure(ResolveEntry(path, resolved, id))) return false;
-  const int directoryFd = DirectoryFd(resolved.directory);
+  if (IsFailure(ResolveEntry(path, directory, id))) return false;
+  const int directoryFd = DirectoryFd(directory);
   HostFileInfo info;
-  const DirTable& table = TableOf(resolved.directory);
+  const DirTable& table = TableOf(directory);
   if (directoryFd < 0 || HostStatAt(directoryFd, HostNameOf(table, table.entries[id]), info) != 0)
     return false;
   for (const OpenSlot& slot : slots) {

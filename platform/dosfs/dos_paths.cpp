@@ -1,19 +1,25 @@
 #include "platform/dosfs/dos_paths.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/dosfs/delivered.h"
+#include "platform/dosfs/dos_paths_state.h"
 #include "platform/dosfs/drives.h"
+
+DosPathsState KnownDirectories;
 
 namespace {
 
 // The longest absolute path DOS takes (MakeAbsolute measures the same).
 constexpr std::size_t kLongestDosPath = 129;
 
-// Each drive's current directory as DOS parts, worked out on first use.
-std::array<std::optional<std::vector<Bytes>>, 26> currentDirectories;
+// Each drive's current directory, worked out on first use
+// (dos_paths_state.h).
+auto& currentDirectories = KnownDirectories.currentDirectories;
 
 // The drive's current directory in DOS names: the host directories from the
 // root down, each under the name its parent's table shows for it. DOS keeps
@@ -38,27 +44,17 @@ std::vector<Bytes> WorkOutCurrentDirectory(char drive) {
   return parts;
 }
 
-// The directories that the texts before the last part of recent paths
-// named. A scan resolves a few directories (the one it searches and those
-// it moves files into) and many names in them: a path with the same text
-// before its last part resolves to the same directory without parsing and
-// walking it again.
-struct RecentDirectory {
-  Bytes prefix;  // the text up to the last part
-  char drive = 0;
-  TableId directory = kNoTable;
-  std::size_t absoluteLength = 0;  // drive, colon, backslash, the parts and a backslash after each
-  std::uint64_t lastUse = 0;       // 0: the slot is free
-};
-
-constexpr std::size_t kRecentDirectories = 4;
-std::array<RecentDirectory, kRecentDirectories> recentDirectories;
-std::uint64_t recentClock = 0;
+// The directories of recent paths (dos_paths_state.h): a path with the same
+// text before its last part resolves to the same directory without parsing
+// and walking it again.
+using RecentDirectory = DosPathsState::RecentDirectory;
+auto& recentDirectories = KnownDirectories.recentDirectories;
+auto& recentClock = KnownDirectories.recentClock;
 
 RecentDirectory* FindRecent(const Bytes& path, std::size_t prefixLength) {
   for (RecentDirectory& recent : recentDirectories) {
     if (recent.lastUse != 0 && recent.prefix.size() == prefixLength &&
-        path.compare(0, prefixLength, recent.prefix) == 0) {
+        std::equal(recent.prefix.begin(), recent.prefix.end(), path.begin())) {
       recent.lastUse = ++recentClock;
       return &recent;
     }
@@ -91,9 +87,8 @@ std::size_t LastPartStart(const Bytes& path) {
 // A last part that names an entry of the directory before it, rather than
 // that directory itself or its parent.
 bool IsPlainLastPart(const Bytes& path, std::size_t start) {
-  const std::size_t length = path.size() - start;
-  if (length == 0) return false;
-  return path.compare(start, length, ".") != 0 && path.compare(start, length, "..") != 0;
+  const std::string_view part(path.data() + start, path.size() - start);
+  return !part.empty() && part != "." && part != "..";
 }
 
 // The recent directory that the text of `path` before its last part names,
@@ -114,6 +109,29 @@ void ResolveUnder(const RecentDirectory& recent, const Bytes& path, std::size_t 
   resolved.directory = recent.directory;
   resolved.lastPart.assign(path, lastStart);
   resolved.namesRoot = false;
+}
+
+// The file a search has just delivered, when `path` names it by its DOS
+// name after a directory text that was resolved before: that text kept the
+// rules of names then (only paths that keep them are resolved and
+// remembered), and a DOS name from a table keeps them too. A DOS name holds
+// no backslash and no colon, so after a remembered text (empty, a drive, or
+// ending in a backslash) it is the path's whole last part. `recent` and
+// `lastStart` receive that text's directory and where the name begins;
+// kNoEntry when the path does not name the file so, or names it too long.
+// The open and the move of every file of a scan come this way (held by the
+// plain scan of bench/run.sh).
+std::uint32_t DeliveredUnder(const Bytes& path, const RecentDirectory*& recent, std::size_t& lastStart) {
+  TableId deliveredIn = kNoTable;
+  std::string_view dosName;
+  const std::uint32_t delivered = DeliveredMatch(deliveredIn, dosName);
+  if (delivered == kNoEntry || !path.ends_with(dosName)) return kNoEntry;
+  lastStart = path.size() - dosName.size();
+  recent = IsPlainLastPart(path, lastStart) ? FindRecent(path, lastStart) : nullptr;
+  if (recent == nullptr || recent->directory != deliveredIn || !FitsUnder(*recent, path, lastStart)) {
+    return kNoEntry;
+  }
+  return delivered;
 }
 
 const std::vector<Bytes>& CurrentDirectoryOf(char drive) {
@@ -172,38 +190,37 @@ std::uint32_t LookupInDirectory(TableId directory, const Bytes& part) {
   return LookupPart(TableOf(directory), part);
 }
 
-DosFailure ResolveEntry(const Bytes& path, ResolvedPath& resolved, std::uint32_t& entry) {
-  // The file a search has just delivered, named after a directory text that
-  // was resolved before: that text kept the rules of names then (only paths
-  // that keep them are resolved and remembered), and a DOS name from a
-  // table keeps them too, so the rules are not walked again. The open and
-  // the move of every file of a scan come this way (held by the plain scan
-  // of bench/run.sh).
+DosFailure ResolveEntry(const Bytes& path, TableId& directory, std::uint32_t& entry) {
+  // The file just delivered keeps the rules of names (DeliveredUnder), so
+  // they are not walked again for it.
+  const RecentDirectory* recent = nullptr;
   std::size_t lastStart = 0;
-  if (const RecentDirectory* recent = RecentDirectoryOf(path, lastStart)) {
-    const std::string_view part(path.data() + lastStart, path.size() - lastStart);
-    const std::uint32_t delivered = DeliveredEntryNamed(recent->directory, part);
-    if (delivered != kNoEntry && FitsUnder(*recent, path, lastStart)) {
-      ResolveUnder(*recent, path, lastStart, resolved);
-      entry = delivered;
-      return kDosSuccess;
-    }
+  const std::uint32_t delivered = DeliveredUnder(path, recent, lastStart);
+  if (delivered != kNoEntry) {
+    directory = recent->directory;
+    entry = delivered;
+    return kDosSuccess;
   }
   if (BreaksNameRules(path, NameUse::OpenOrRename)) return DosError(kDosInvalidName);
-  return ResolveCheckedEntry(path, resolved, entry);
+  ResolvedPath resolved;
+  const DosFailure failure = ResolveCheckedEntry(path, resolved, entry);
+  directory = resolved.directory;
+  return failure;
 }
 
 DosFailure ResolveCheckedEntry(const Bytes& path, ResolvedPath& resolved, std::uint32_t& entry) {
+  const RecentDirectory* recent = nullptr;
+  std::size_t lastStart = 0;
+  const std::uint32_t delivered = DeliveredUnder(path, recent, lastStart);
+  if (delivered != kNoEntry) {
+    ResolveUnder(*recent, path, lastStart, resolved);
+    entry = delivered;
+    return kDosSuccess;
+  }
   const DosFailure failure = ResolveCheckedDirectory(path, resolved);
   if (IsFailure(failure)) return failure;
   if (resolved.namesRoot) return DosError(kDosAccessDenied);
   entry = DeliveredEntryNamed(resolved.directory, resolved.lastPart);
   if (entry == kNoEntry) entry = LookupInDirectory(resolved.directory, resolved.lastPart);
   return entry == kNoEntry ? DosError(kDosFileNotFound) : kDosSuccess;
-}
-
-void ResetDosPaths() {
-  currentDirectories = {};
-  recentDirectories = {};
-  recentClock = 0;
 }

@@ -34,11 +34,9 @@ DosFailure ResolveCheckedDirectory(const Bytes& path, ResolvedPath& resolved);
 std::uint32_t LookupInDirectory(TableId directory, const Bytes& part);
 
 // Resolves `path` (NameUse::OpenOrRename) down to the entry its last part
-// names: 2 when there is none, 5 when the path names the drive's root.
-DosFailure ResolveEntry(const Bytes& path, ResolvedPath& resolved, std::uint32_t& entry);
+// names, `entry` of `directory`: 2 when there is none, 5 when the path names
+// the drive's root.
+DosFailure ResolveEntry(const Bytes& path, TableId& directory, std::uint32_t& entry);
 
 // ResolveEntry for a path already found to keep the rules of names.
 DosFailure ResolveCheckedEntry(const Bytes& path, ResolvedPath& resolved, std::uint32_t& entry);
-
-// Forgets the current directories worked out so far.
-void ResetDosPaths();

@@ -11,22 +11,19 @@
 #include "platform/dosfs/delivered.h"
 #include "platform/dosfs/dos_find_record.h"
 #include "platform/dosfs/dos_paths.h"
+#include "platform/dosfs/dos_search_state.h"
 #include "platform/dosfs/names/dos_errors.h"
 #include "platform/dosfs/names/dos_names.h"
 #include "platform/dosfs/tables/dir_cache.h"
 #include "platform/host/host_fs.h"
 
+SearchState Searches;
+
 namespace {
 
-struct Snapshot {
-  std::uint32_t id = 0;
-  TableId table = kNoTable;
-  std::uint16_t attribute = 0;
-  std::uint64_t lastUse = 0;
-  std::vector<std::uint32_t> entries;
-};
+using Snapshot = SearchState::Snapshot;
 
-std::vector<Snapshot> snapshots;
+std::vector<Snapshot>& snapshots = Searches.snapshots;
 
 std::uint64_t useClock = 0;
 // Never reset, so that a transfer area left from before a reset names no
@@ -41,14 +38,18 @@ constexpr std::size_t kPositionAt = 8;
 constexpr std::size_t kCheckAt = 12;
 constexpr std::size_t kStateEnd = 16;
 
+// Least significant byte first. Written out in full, each becomes a single
+// store or load.
 void Put32(char* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  at[0] = static_cast<char>(value & 0xFF);
+  at[1] = static_cast<char>((value >> 8) & 0xFF);
+  at[2] = static_cast<char>((value >> 16) & 0xFF);
+  at[3] = static_cast<char>(value >> 24);
 }
 
 std::uint32_t Get32(const char* at) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(at[i]);
-  return value;
+  const auto byte = [at](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(at[i])); };
+  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
 }
 
 // Guards against a transfer area that holds stray bytes where the state
@@ -274,10 +275,4 @@ DosFailure SearchNext(char* record) {
   if (snapshot == nullptr) return DosError(kDosNoMoreFiles);
   const std::uint16_t code = Deliver(*snapshot, position, record);
   return code == 0 ? kDosSuccess : DosError(code);
-}
-
-void ResetSearches() {
-  WarmupEnd();
-  snapshots.clear();
-  ResetDelivered();
 }

@@ -52,6 +52,3 @@ DosFailure SearchNext(char* record);
 
 // Each match delivered is noted for the open or move that follows it
 // (platform/dosfs/delivered.h).
-
-// Lets go of every snapshot.
-void ResetSearches();

@@ -153,21 +153,21 @@ int HostReadDirectory(int directoryFd, HostListing& listing) {
 }
 
 int HostStatAt(int directoryFd, const char* name, HostFileInfo& info) {
-  struct stat status {};
+  struct stat status;  // filled by the call, read only when it succeeds
   if (fstatat(directoryFd, name, &status, 0) != 0) return Failed();
   FillInfo(status, info);
   return 0;
 }
 
 int HostStat(int fd, HostFileInfo& info) {
-  struct stat status {};
+  struct stat status;  // filled by the call, read only when it succeeds
   if (fstat(fd, &status) != 0) return Failed();
   FillInfo(status, info);
   return 0;
 }
 
 int HostStatNoFollowAt(int directoryFd, const char* name, HostFileInfo& info) {
-  struct stat status {};
+  struct stat status;  // filled by the call, read only when it succeeds
   if (fstatat(directoryFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return Failed();
   FillInfo(status, info);
   info.link = S_ISLNK(status.st_mode);

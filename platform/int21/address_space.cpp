@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/int21/address_space_state.h"
+
+AddressSpaceState OwnAddressSpace;
+
 namespace {
 
 constexpr std::int16_t kDataSegment = 0x2000;
@@ -15,14 +19,9 @@ constexpr std::uint32_t kGranule = 16;
 // (up to a transfer area's 128 bytes) still fits where it is.
 constexpr std::uint32_t kLeastFootprint = 128;
 
-struct Region {
-  char* data;
-  std::uint32_t start;
-  std::uint32_t size;       // what resolves
-  std::uint32_t footprint;  // what the region takes of the segment
-};
+using Region = AddressSpaceState::Region;
 
-std::vector<Region> regions;  // in order of their start
+std::vector<Region>& regions = OwnAddressSpace.regions;  // in order of their start
 
 std::uint32_t Offset(std::int16_t offset) { return static_cast<std::uint16_t>(offset); }
 
@@ -101,5 +100,3 @@ std::size_t ResolvedSize(std::int16_t segment, std::int16_t offset) {
   const Region* region = RegionHolding(at);
   return region == nullptr ? 0 : region->size - (at - region->start);
 }
-
-void ResetAddressSpace() { regions.clear(); }

@@ -31,9 +31,6 @@ char* ResolveAddress(std::int16_t segment, std::int16_t offset, std::size_t size
 // that holds it; 0 when none does.
 std::size_t ResolvedSize(std::int16_t segment, std::int16_t offset);
 
-// Forgets every registered buffer.
-void ResetAddressSpace();
-
 // Keeps `data` registered while the guard lives.
 class RegisteredBuffer {
  public:

@@ -91,20 +91,20 @@ Bytes DosFormOfHostPath(const std::string& hostPath) {
 }
 
 std::string HostPathOfDosPath(const Bytes& dosPath) {
-  ResolvedPath resolved;
+  TableId directory = kNoTable;
   std::uint32_t entry = kNoEntry;
-  if (IsFailure(ResolveEntry(dosPath, resolved, entry)) || entry == kNoEntry) return std::string();
-  std::string path = TableHostPath(resolved.directory);
+  if (IsFailure(ResolveEntry(dosPath, directory, entry)) || entry == kNoEntry) return std::string();
+  std::string path = TableHostPath(directory);
   if (path.empty() || path.back() != '/') path += '/';
-  path += HostNameOf(TableOf(resolved.directory), TableOf(resolved.directory).entries[entry]);
+  path += HostNameOf(TableOf(directory), TableOf(directory).entries[entry]);
   return path;
 }
 
 Bytes CaseTwinShownName(const Bytes& dosPath, const std::string& hostName) {
-  ResolvedPath resolved;
+  TableId directory = kNoTable;
   std::uint32_t reached = kNoEntry;
-  if (IsFailure(ResolveEntry(dosPath, resolved, reached)) || reached == kNoEntry) return Bytes();
-  const DirTable& table = TableOf(resolved.directory);
+  if (IsFailure(ResolveEntry(dosPath, directory, reached)) || reached == kNoEntry) return Bytes();
+  const DirTable& table = TableOf(directory);
   if (HostNameOf(table, table.entries[reached]) == hostName) return Bytes();
   const std::uint32_t twin = FindHostName(table, hostName);
   if (twin == kNoEntry || twin == reached || table.entries[twin].gone) return Bytes();
@@ -123,11 +123,11 @@ Bytes ShownNameOfHostName(const Bytes& dosPath, const std::string& hostName) {
 }
 
 bool NamesDirectory(const Bytes& dosPath) {
-  ResolvedPath resolved;
+  TableId directory = kNoTable;
   std::uint32_t entry = kNoEntry;
-  if (IsFailure(ResolveEntry(dosPath, resolved, entry)) || entry == kNoEntry) return false;
+  if (IsFailure(ResolveEntry(dosPath, directory, entry)) || entry == kNoEntry) return false;
   TableId child = kNoTable;
-  return !IsFailure(ChildTable(resolved.directory, entry, child));
+  return !IsFailure(ChildTable(directory, entry, child));
 }
 
 SpecCheck CheckSpec(const Bytes& spec) {
@@ -185,28 +185,25 @@ SpecCheck CheckSpec(const Bytes& spec) {
 const MoveFacts& LastMoveFacts() { return LastMoveTrouble(); }
 bool MovedToTargetMeanwhile(const Bytes& from, const Bytes& to) {
   // Gone from the view (its table has seen it go), or from the host.
-  ResolvedPath source;
+  TableId source = kNoTable;
   std::uint32_t found = kNoEntry;
   const DosFailure lookup = ResolveEntry(from, source, found);
   if (IsFailure(lookup) && lookup.code != kDosFileNotFound) return false;
   if (!IsFailure(lookup) && found != kNoEntry) {
-    const int sourceFd = DirectoryFd(source.directory);
+    const int sourceFd = DirectoryFd(source);
     HostFileInfo info;
     if (sourceFd < 0 ||
-        HostStatNoFollowAt(sourceFd,
-                           HostNameOf(TableOf(source.directory), TableOf(source.directory).entries[found]),
-                           info) != -ENOENT) {
+        HostStatNoFollowAt(sourceFd, HostNameOf(TableOf(source), TableOf(source).entries[found]), info) !=
+            -ENOENT) {
       return false;
     }
   }
-  ResolvedPath target;
+  TableId target = kNoTable;
   std::uint32_t reached = kNoEntry;
   if (IsFailure(ResolveEntry(to, target, reached)) || reached == kNoEntry) return false;
-  const int targetFd = DirectoryFd(target.directory);
+  const int targetFd = DirectoryFd(target);
   HostFileInfo info;
   return targetFd >= 0 &&
-         HostStatAt(targetFd,
-                    HostNameOf(TableOf(target.directory), TableOf(target.directory).entries[reached]),
-                    info) == 0 &&
+         HostStatAt(targetFd, HostNameOf(TableOf(target), TableOf(target).entries[reached]), info) == 0 &&
          info.kind == HostKind::Regular;
 }

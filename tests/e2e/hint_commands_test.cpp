@@ -377,4 +377,35 @@ TEST(HintCommands, ReportLinesWithControlBytesAreCountedWhenOutputIsRedirected) 
   EXPECT_EQ(plain.output.find("SHORT.GIF"), std::string::npos) << plain.output;
 }
 
+TEST(HintCommands, EveryControlByteOfALineIsSeenWhereverItStands) {
+  TempDir dir;
+  dir.WriteFile("A.GIF", kEga);
+  const std::string hint =
+      "pruvo: 1 report line holds control bytes (NUL, CR, LF, ESC ...) from the files' headers, as the "
+      "transcript has them: grep -a reads such output as text, cat -v shows the bytes\n";
+  // Lines of 13 + 2, 3, 19 and 60 bytes: shorter than the 16 bytes the look
+  // takes at a time, one such step, two, and more with a last step that
+  // overlaps the one before it. The byte stands at the template's start,
+  // within it, and at the line's very end.
+  struct Row {
+    char byte;
+    bool control;
+  };
+  const Row rows[] = {{'\x01', true},  {'\x1F', true},  {'\x7F', true},
+                      {'\x20', false}, {'\x7E', false}, {'\x80', false}};
+  for (const std::size_t templateSize : {2, 3, 19, 60}) {
+    for (const std::size_t at : {std::size_t{0}, templateSize / 2, templateSize - 1}) {
+      for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "byte " << int(static_cast<unsigned char>(row.byte)) << " at "
+                                        << at << " of " << templateSize);
+        std::string text(templateSize, 'a');
+        text[at] = row.byte;
+        const ShellRun run = InShell(dir, "yes | pruvo '*.GIF'", "", {{"PRUVO", text}});
+        EXPECT_EQ(run.output, BannerText() + ReportLineText("A.GIF", text));
+        EXPECT_EQ(run.errors, row.control ? hint : "");
+      }
+    }
+  }
+}
+
 }  // namespace

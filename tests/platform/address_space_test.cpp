@@ -1,5 +1,6 @@
 // Segments and offsets that name the program's buffers.
 #include "platform/int21/address_space.h"
+#include "platform/int21/address_space_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -412,6 +412,40 @@ TEST_F(FileServices, AFailedCloseFreesItsNumber) {
   EXPECT_EQ(most, 0) << "a failed close still lets go of its descriptor";
 }
 
+// The file a search has just delivered is opened by its DOS name without a
+// second look-up; a path that only ends as that name, or names it in
+// another directory, still opens its own file.
+TEST_F(FileServices, APathEndingAsTheFileJustFoundOpensItsOwnFile) {
+  dir.MakeDir("SUB");
+  dir.WriteFile("FOO.GIF", "root");
+  dir.WriteFile("XFOO.GIF", "xfoo");
+  dir.WriteFile("SUB/FOO.GIF", "sub");
+  struct Case {
+    const char* path;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"D:\\XFOO.GIF", "xfoo"},  {"D:XFOO.GIF", "xfoo"}, {"D:\\SUB\\FOO.GIF", "sub"},
+      {"D:SUB\\FOO.GIF", "sub"}, {"D:FOO.GIF", "root"},  {"D:\\FOO.GIF", "root"},
+  };
+  // Each directory text is resolved, and remembered, before the search.
+  for (const Case& c : cases) EXPECT_EQ(ReadThroughDos(c.path), c.bytes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TransferArea area;
+    ASSERT_EQ(FindFirstIn(area, "D:\\FOO.GIF"), 0);
+    ASSERT_EQ(RecordName(area), "FOO.GIF");
+    EXPECT_EQ(ReadThroughDos(c.path), c.bytes);
+  }
+  // A directory that holds no file of that name.
+  dir.MakeDir("OTHER");
+  dir.WriteFile("OTHER/BAR.GIF", "bar");
+  EXPECT_EQ(ReadThroughDos("D:\\OTHER\\BAR.GIF"), "bar");
+  TransferArea area;
+  ASSERT_EQ(FindFirstIn(area, "D:\\SUB\\FOO.GIF"), 0);
+  EXPECT_EQ(ErrorOf([] { ReadThroughDos("D:\\OTHER\\FOO.GIF"); }), kErrFileNotFound);
+}
+
 TEST_F(FileServices, RelativePathsStartAtTheWorkingDirectoryOnC) {
   char current[PATH_MAX];
   ASSERT_NE(getcwd(current, sizeof current), nullptr);

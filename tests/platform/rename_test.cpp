@@ -214,6 +214,28 @@ TEST_F(Rename, AFileThatAppearedUnseenUnderTheTargetNameIsNotReplaced) {
   EXPECT_EQ(dir.ReadFile("SVGA/CAR.GIF"), "intruder");
 }
 
+// The file a search has just delivered is moved by its DOS name without a
+// second look-up; its name in another directory still names a file there,
+// or none.
+TEST_F(Rename, TheNameOfTheFileJustFoundInAnotherDirectoryNamesAFileThere) {
+  dir.WriteFile("PICS/CAR.GIF", "in pics");
+  dir.WriteFile("SVGA/CAR.GIF", "in svga");
+  dir.MakeDir("VGA");
+  dir.WriteFile("VGA/OTHER.GIF", "in vga");
+  // The directory texts are resolved and remembered before the search.
+  EXPECT_EQ(ReadThroughDos("D:\\SVGA\\CAR.GIF"), "in svga");
+  EXPECT_EQ(ReadThroughDos("D:\\VGA\\OTHER.GIF"), "in vga");
+  TransferArea area;
+  ASSERT_EQ(FindFirstIn(area, "D:\\PICS\\CAR.GIF"), 0);
+  RenameFile("D:\\SVGA\\CAR.GIF", "D:\\SVGA\\BUS.GIF");
+  ASSERT_EQ(FindFirstIn(area, "D:\\PICS\\CAR.GIF"), 0);
+  EXPECT_EQ(ErrorOf([] { RenameFile("D:\\VGA\\CAR.GIF", "D:\\VGA\\BUS.GIF"); }), kErrFileNotFound);
+  EXPECT_EQ(dir.List("PICS"), std::vector<std::string>{"CAR.GIF"});
+  EXPECT_EQ(dir.List("SVGA"), std::vector<std::string>{"BUS.GIF"});
+  EXPECT_EQ(dir.ReadFile("SVGA/BUS.GIF"), "in svga");
+  EXPECT_EQ(dir.List("VGA"), std::vector<std::string>{"OTHER.GIF"});
+}
+
 TEST_F(Rename, AMovedFileDropsOutOfTheSearchThatFoundIt) {
   for (const char* name : {"PICS/A.GIF", "PICS/B.GIF", "PICS/C.GIF", "PICS/D.GIF"}) dir.WriteFile(name, name);
   TransferArea area;

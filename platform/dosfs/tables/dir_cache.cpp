@@ -1,65 +1,36 @@
 #include "platform/dosfs/tables/dir_cache.h"
 
-#include <deque>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dosfs/tables/dir_cache_state.h"
 #include "platform/dosfs/tables/table_building.h"
 #include "platform/host/dir_watch.h"
 #include "platform/host/host_fs.h"
 
+DirCacheState DirectoryCache;
+
 namespace {
 
-struct CachedDirectory {
-  DirTable table;
-  std::string hostPath;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t seenSeconds = 0;  // the modification time the table reflects
-  std::int64_t seenNanoseconds = 0;
-  // The program changed the directory since it last saw its modification
-  // time: what else changed since cannot be told apart any more.
-  bool ownChangeUnseen = false;
-  // A watch that sees every change of the directory (HostWatchDirectory),
-  // or -1, made before the listing the table shows. For a table that is
-  // followed (FollowChanges), what it tells keeps the table up to date; the
-  // watch of a table that is not followed is ended at its first change, and
-  // that of a followed one after kQuietChecks checks that found no change
-  // but the program's own (the modification time serves then).
-  int watch = -1;
-  bool followed = false;
-  int quietChecks = 0;
-  int fd = -1;
-  std::uint64_t lastUse = 0;
-};
+using CachedDirectory = DirCacheState::CachedDirectory;
+using Identity = DirCacheState::Identity;
 
-struct Identity {
-  std::uint64_t device;
-  std::uint64_t inode;
-  bool operator==(const Identity&) const = default;
-};
-
-struct IdentityHash {
-  std::size_t operator()(const Identity& identity) const {
-    return std::hash<std::uint64_t>()(identity.inode * 0x9E3779B97F4A7C15ull ^ identity.device);
-  }
-};
-
-// A deque, so that a table stays where it is while others are added.
-std::deque<CachedDirectory> directories;
-std::unordered_map<Identity, TableId, IdentityHash> byIdentity;
-std::unordered_map<std::string, TableId> rootsByPath;
-std::unordered_map<std::uint64_t, TableId> children;  // (parent << 32 | entry) -> child
-std::unordered_map<int, TableId> byWatch;
+// The tables and their indexes (dir_cache_state.h).
+auto& directories = DirectoryCache.directories;
+auto& byIdentity = DirectoryCache.byIdentity;
+auto& rootsByPath = DirectoryCache.rootsByPath;
+auto& children = DirectoryCache.children;
+auto& byWatch = DirectoryCache.byWatch;
+auto& withOpenFd = DirectoryCache.withOpenFd;
+auto& useClock = DirectoryCache.useClock;
 
 constexpr int kQuietChecks = 256;
-std::vector<TableId> withOpenFd;
-std::uint64_t useClock = 0;
 
-CachedDirectory& Cached(TableId table) { return directories[table]; }
+CachedDirectory& Cached(TableId table) { return *directories[table]; }
 
-void Touch(TableId table) { Cached(table).lastUse = ++useClock; }
+void Touch(CachedDirectory& directory) { directory.lastUse = ++useClock; }
 
 void LetGoLeastRecentlyUsed(TableId keep) {
   std::size_t oldest = withOpenFd.size();
@@ -78,9 +49,10 @@ void LetGoLeastRecentlyUsed(TableId keep) {
 
 void AdoptFd(TableId table, int fd) {
   if (withOpenFd.size() >= kMaxOpenDirectories) LetGoLeastRecentlyUsed(table);
-  Cached(table).fd = fd;
+  CachedDirectory& directory = Cached(table);
+  directory.fd = fd;
   withOpenFd.push_back(table);
-  Touch(table);
+  Touch(directory);
 }
 
 void NoteSeen(CachedDirectory& directory, const HostFileInfo& info) {
@@ -204,7 +176,7 @@ DosFailure TableForFd(int fd, const std::string& hostPath, TableId& table) {
   HostListing listing;
   try {
     table = static_cast<TableId>(directories.size());
-    directories.emplace_back();
+    directories.push_back(std::make_unique<CachedDirectory>());
     StartWatching(table, fd);
     const int readResult = HostReadDirectory(fd, listing);
     if (readResult != 0) {
@@ -212,7 +184,7 @@ DosFailure TableForFd(int fd, const std::string& hostPath, TableId& table) {
       HostClose(fd);
       return DosFailureOfErrno(-readResult, PathStep::OnTheWay);
     }
-    CachedDirectory& directory = directories.back();
+    CachedDirectory& directory = *directories.back();
     directory.hostPath = hostPath;
     directory.device = info.device;
     directory.inode = info.inode;
@@ -221,8 +193,9 @@ DosFailure TableForFd(int fd, const std::string& hostPath, TableId& table) {
     byIdentity.emplace(identity, table);
   } catch (const std::bad_alloc&) {
     // Out of memory part of the way: no table is known for the directory
-    // (one half made stays unused), and it is read afresh next time.
-    ForgetWatch(table);
+    // (one half made stays unused), and it is read afresh next time. None
+    // is there when the room for it could not be had.
+    if (table < directories.size()) ForgetWatch(table);
     HostClose(fd);
     throw;
   }
@@ -283,7 +256,7 @@ int DirectoryFd(TableId table) {
     if (fd < 0) return fd;
     AdoptFd(table, fd);
   }
-  Touch(table);
+  Touch(directory);
   return directory.fd;
 }
 
@@ -363,18 +336,6 @@ void NoteOwnChange(TableId table) {
 
 void NoteOwnChangeUnseen(TableId table) {
   if (!Cached(table).followed || Cached(table).watch < 0) Cached(table).ownChangeUnseen = true;
-}
-
-void ResetDirCache() {
-  for (const TableId table : withOpenFd) HostClose(Cached(table).fd);
-  withOpenFd.clear();
-  HostEndWatches();
-  byWatch.clear();
-  children.clear();
-  rootsByPath.clear();
-  byIdentity.clear();
-  directories.clear();
-  useClock = 0;
 }
 
 const std::string& TableHostPath(TableId table) { return Cached(table).hostPath; }

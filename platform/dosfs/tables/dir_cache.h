@@ -13,10 +13,8 @@
 
 #include "platform/dosfs/names/dos_errors.h"
 #include "platform/dosfs/tables/dir_table.h"
+#include "platform/dosfs/tables/table_id.h"
 
-using TableId = std::uint32_t;
-
-inline constexpr TableId kNoTable = 0xFFFFFFFFu;
 inline constexpr std::size_t kMaxOpenDirectories = 24;
 
 // The table of the directory at absolute host path `hostPath` (a drive's
@@ -71,6 +69,3 @@ void NoteOwnChange(TableId table);
 // directory in which no name is likely to be looked up in vain soon, such
 // as the one a scan moves its files out of.
 void NoteOwnChangeUnseen(TableId table);
-
-// Forgets every table and closes every descriptor.
-void ResetDirCache();
