@@ -123,6 +123,7 @@ std::vector<NameSet> NameSets() {
                                           Numbered("+%d", 1, 150),
                                           Numbered("+%d.+", 1, 30),
                                           {"+", "++", "_~1", "_~2.GIF"}})},
+      {"no stem at all, first", {"...", "....", "..x", "..x.gif"}},
       {"one base, a name of another extension after many",
        Joined({Numbered("photograph-%d.gif", 1, 20), {"photograph-x.jpg", "photograph-y.jpg"}})},
       {"no extension and other extensions",

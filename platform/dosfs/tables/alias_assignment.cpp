@@ -153,19 +153,26 @@ void NameAliases(DirTable& table, std::vector<std::uint32_t>& aliased) {
   FamilyCounters& counters = table.aliasCounters;
   // Names of one stem mostly come one after another in byte order, and a
   // family found full stays full: the next name of the stem starts at the
-  // family where the last one ended.
+  // family where the last one ended, with the counter found for it then
+  // (only a new family moves the counters, and that is looked up).
   AliasStem previous;
   std::size_t firstOpen = 1;
+  std::uint32_t* openCounter = nullptr;
   char key[kFamilyKeySize];
   for (const std::uint32_t id : aliased) {
     AliasStem stem = AliasStemOf(HostName(table, id));
-    if (stem.base != previous.base || stem.extension != previous.extension) firstOpen = 1;
+    const bool sameStem =
+        openCounter != nullptr && stem.base == previous.base && stem.extension == previous.extension;
+    if (!sameStem) firstOpen = 1;
     Bytes alias;
     std::uint32_t aliasHash = 0;
     bool named = false;
     std::size_t digits = firstOpen;
     for (; digits <= std::size(kFirstWithDigits); ++digits) {
-      std::uint32_t& next = CounterOf(counters, FamilyKeyOf(stem, digits, key), kFirstWithDigits[digits - 1]);
+      if (!sameStem || digits != firstOpen) {
+        openCounter = &CounterOf(counters, FamilyKeyOf(stem, digits, key), kFirstWithDigits[digits - 1]);
+      }
+      std::uint32_t& next = *openCounter;
       // The counter moves past the number given, too.
       for (; next <= kLastWithDigits[digits - 1] && !named; ++next) {
         alias = AliasName(stem, next);
