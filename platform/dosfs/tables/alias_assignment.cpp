@@ -136,9 +136,17 @@ void SortByHostName(const DirTable& table, std::vector<std::uint32_t>& ids) {
     }
     keyed.push_back(Keyed{key, id});
   }
-  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-    return a.key != b.key ? a.key < b.key : HostName(table, a.id) < HostName(table, b.id);
-  });
+  // By the keys alone first, then each run of equal keys by the names.
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+  for (auto run = keyed.begin(); run != keyed.end();) {
+    const auto end = std::find_if(run, keyed.end(), [&](const Keyed& k) { return k.key != run->key; });
+    if (end - run > 1) {
+      std::sort(run, end, [&](const Keyed& a, const Keyed& b) {
+        return HostName(table, a.id) < HostName(table, b.id);
+      });
+    }
+    run = end;
+  }
   for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = keyed[i].id;
 }
 
