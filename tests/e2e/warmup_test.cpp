@@ -318,11 +318,14 @@ TEST(Warmup, LooksAheadReadOnlyLeavesAccessTimesAndClosesEveryFile) {
 // P0000002.GIF), and then they look ahead. With the files cached no thread starts and nothing is opened
 // ahead. The find-next delivers P0000002.GIF before the poll waits: the
 // warm-up may have looked at it, and must have at every file after it.
-void ExpectAutoLooksAhead(const std::string& directory, bool expected) {
-  const WatchedRun run =
-      expected ? RunWatched(directory, "auto", "yy",
-                            [&](const Events& events, pid_t) { return NotOpened(events.opened, 3).empty(); })
-               : RunWatched(directory, "auto", "yy", kAtOnce);
+WatchedRun RunAuto(const std::string& directory, bool expected) {
+  return expected
+             ? RunWatched(directory, "auto", "yy",
+                          [&](const Events& events, pid_t) { return NotOpened(events.opened, 3).empty(); })
+             : RunWatched(directory, "auto", "yy", kAtOnce);
+}
+
+void ExpectAutoRan(const WatchedRun& run, bool expected) {
   EXPECT_TRUE(run.waitedForInput);
   const std::map<std::string, int> openedAhead = OpenedAhead(run.events, 2);
   if (expected) {
@@ -334,6 +337,30 @@ void ExpectAutoLooksAhead(const std::string& directory, bool expected) {
   }
   EXPECT_TRUE(run.exitedWithZero);
   EXPECT_EQ(ReportedNames(run.output), (std::vector<std::string>{"P0000000.GIF", "P0000001.GIF"}));
+}
+
+void ExpectAutoLooksAhead(const std::string& directory, bool expected) {
+  ExpectAutoRan(RunAuto(directory, expected), expected);
+}
+
+// The same, on `directory` whose files' pages are dropped (those of
+// `beneath` for an overlay); false, with the reason, where the host keeps
+// them. The read that asks the cache without waiting starts the disk on a
+// page it lacks, and on a fast disk with the scan's thread kept off the CPU
+// meanwhile the page may be in by the time the read looks again, so that
+// the scan takes the folder for a warm one: a run that started no thread is
+// made again on pages dropped again, a few times.
+bool ExpectAutoLooksAheadWhenDropped(const std::string& directory, const std::string& beneath,
+                                     std::string& why) {
+  constexpr int kTries = 3;
+  for (int attempt = 1;; ++attempt) {
+    if (!DropPagesOf(beneath, why)) return false;
+    const WatchedRun run = RunAuto(directory, true);
+    if (run.threadsWhileWaiting > 1 || attempt == kTries) {
+      ExpectAutoRan(run, true);
+      return true;
+    }
+  }
 }
 
 TEST(Warmup, AutoLooksAheadOnlyWhenTheFirstFilesWereNotCached) {
@@ -348,8 +375,7 @@ TEST(Warmup, AutoLooksAheadOnlyWhenTheFirstFilesWereNotCached) {
   TempDir drive;
   MakeNumbered(drive.path());
   std::string why;
-  if (!DropPagesOf(drive.path(), why)) GTEST_SKIP() << why;
-  ExpectAutoLooksAhead(drive.path(), true);
+  if (!ExpectAutoLooksAheadWhenDropped(drive.path(), drive.path(), why)) GTEST_SKIP() << why;
 }
 
 // Where the host cannot read from the page cache without waiting
@@ -379,8 +405,7 @@ TEST(Warmup, AutoDecidesWhereTheHostCannotReadWithoutWaiting) {
   }
   SCOPED_TRACE("overlay, not cached");
   std::string why;
-  if (!DropPagesOf(root.At("upper"), why)) GTEST_SKIP() << why;
-  ExpectAutoLooksAhead(root.At("overlay"), true);
+  if (!ExpectAutoLooksAheadWhenDropped(root.At("overlay"), root.At("upper"), why)) GTEST_SKIP() << why;
 }
 
 // Auto, where the first files are cold and the rest cached. One cold file
@@ -388,29 +413,44 @@ TEST(Warmup, AutoDecidesWhereTheHostCannotReadWithoutWaiting) {
 // Two start them; they find the files ahead cached and end (idle threads
 // cost the scan in every call on a descriptor), so the rest of the scan
 // runs on one thread as a warm scan does, with the same output.
+// A folder of 600 files whose first `cold` files' pages are dropped and
+// the rest are cached (written just now); false, with the reason, where the
+// host keeps the pages.
+bool MakeColdFirst(const TempDir& drive, int cold, std::string& why) {
+  MakeNumbered(drive.path(), cold);
+  if (!DropPagesOf(drive.path(), why)) return false;
+  MakeNumbered(drive.path(), 600 - cold, cold);
+  return true;
+}
+
 TEST(Warmup, AutoEndsItsThreadsWhereTheFilesAheadAreCached) {
-  for (const int cold : {1, 2}) {
-    SCOPED_TRACE(std::to_string(cold) + " cold");
+  std::string why;
+  {
+    SCOPED_TRACE("1 cold");
     TempDir drive;
-    MakeNumbered(drive.path(), cold);
-    std::string why;
-    if (!DropPagesOf(drive.path(), why)) GTEST_SKIP() << why;
-    MakeNumbered(drive.path(), 600 - cold, cold);  // written just now, so cached
-    if (cold == 1) {
-      ExpectAutoLooksAhead(drive.path(), false);
-      continue;
-    }
-    // The threads show by the files they open ahead; then they end on their
-    // own once they have found enough files cached.
+    if (!MakeColdFirst(drive, 1, why)) GTEST_SKIP() << why;
+    ExpectAutoLooksAhead(drive.path(), false);
+  }
+  SCOPED_TRACE("2 cold");
+  // The threads show by the files they open ahead; then they end on their
+  // own once they have found enough files cached. A run whose probe took the
+  // dropped pages for cached ones (ExpectAutoLooksAheadWhenDropped says how)
+  // is made again in a new folder, a few times.
+  constexpr int kTries = 3;
+  for (int attempt = 1;; ++attempt) {
+    TempDir drive;
+    if (!MakeColdFirst(drive, 2, why)) GTEST_SKIP() << why;
     const WatchedRun run = RunWatched(drive.path(), "auto", "yy", [](const Events& events, pid_t pid) {
       return !OpenedAhead(events, 3).empty() && ThreadsOf(pid) == 1;
     });
+    if (OpenedAhead(run.events, 3).empty() && attempt < kTries) continue;
     EXPECT_TRUE(run.waitedForInput);
     EXPECT_FALSE(OpenedAhead(run.events, 3).empty()) << "the threads never started";
     EXPECT_TRUE(run.settled) << "the threads did not end";
     EXPECT_LT(OpenedAhead(run.events, 3).size(), 597u) << "the threads looked at every file";
     EXPECT_TRUE(run.exitedWithZero);
     EXPECT_EQ(ReportedNames(run.output), (std::vector<std::string>{"P0000000.GIF", "P0000001.GIF"}));
+    return;
   }
 }
 
