@@ -33,6 +33,7 @@ inline void ReserveTextStore(Bytes& text, std::size_t size) {
   if (size <= text.capacity() && TextStoreCheck == nullptr) return;
   AskTextStoreForRoom(text, size);
 }
+
 // Position of the first occurrence of `find` in `text` at or after `start`;
 // 0 when there is none. An empty `find` is found at `start` when `start` lies
 // within `text`. Raises 5 when `start` is below 1.

@@ -190,6 +190,23 @@ std::uint32_t LookupInDirectory(TableId directory, const Bytes& part) {
   return LookupPart(TableOf(directory), part);
 }
 
+namespace {
+
+// The entry that `path` names, found by resolving its directory and looking
+// its last part up there (the file just delivered first): what the entry's
+// resolvers do for a path that is not the file just delivered under a
+// remembered directory text.
+DosFailure WalkToEntry(const Bytes& path, ResolvedPath& resolved, std::uint32_t& entry) {
+  const DosFailure failure = ResolveCheckedDirectory(path, resolved);
+  if (IsFailure(failure)) return failure;
+  if (resolved.namesRoot) return DosError(kDosAccessDenied);
+  entry = DeliveredEntryNamed(resolved.directory, resolved.lastPart);
+  if (entry == kNoEntry) entry = LookupInDirectory(resolved.directory, resolved.lastPart);
+  return entry == kNoEntry ? DosError(kDosFileNotFound) : kDosSuccess;
+}
+
+}  // namespace
+
 DosFailure ResolveEntry(const Bytes& path, TableId& directory, std::uint32_t& entry) {
   // The file just delivered keeps the rules of names (DeliveredUnder), so
   // they are not walked again for it.
@@ -203,7 +220,7 @@ DosFailure ResolveEntry(const Bytes& path, TableId& directory, std::uint32_t& en
   }
   if (BreaksNameRules(path, NameUse::OpenOrRename)) return DosError(kDosInvalidName);
   ResolvedPath resolved;
-  const DosFailure failure = ResolveCheckedEntry(path, resolved, entry);
+  const DosFailure failure = WalkToEntry(path, resolved, entry);
   directory = resolved.directory;
   return failure;
 }
@@ -212,15 +229,8 @@ DosFailure ResolveCheckedEntry(const Bytes& path, ResolvedPath& resolved, std::u
   const RecentDirectory* recent = nullptr;
   std::size_t lastStart = 0;
   const std::uint32_t delivered = DeliveredUnder(path, recent, lastStart);
-  if (delivered != kNoEntry) {
-    ResolveUnder(*recent, path, lastStart, resolved);
-    entry = delivered;
-    return kDosSuccess;
-  }
-  const DosFailure failure = ResolveCheckedDirectory(path, resolved);
-  if (IsFailure(failure)) return failure;
-  if (resolved.namesRoot) return DosError(kDosAccessDenied);
-  entry = DeliveredEntryNamed(resolved.directory, resolved.lastPart);
-  if (entry == kNoEntry) entry = LookupInDirectory(resolved.directory, resolved.lastPart);
-  return entry == kNoEntry ? DosError(kDosFileNotFound) : kDosSuccess;
+  if (delivered == kNoEntry) return WalkToEntry(path, resolved, entry);
+  ResolveUnder(*recent, path, lastStart, resolved);
+  entry = delivered;
+  return kDosSuccess;
 }
