@@ -18,8 +18,21 @@ namespace {
 // them finish a cold scan sooner, up to about this many (bench/RESULTS.md's
 // cold scan holds the choice; bench/PROFILE.md, "cold cache").
 constexpr std::size_t kWorkers = 32;
-// Names handed over at a time, once the window has this much room.
+// Looks handed out at a time, once the window has this much room, and
+// the looks a thread woken for them is woken for (a wake-up costs the
+// search's thread, and a few threads keep up with a search that waits on
+// other calls).
 constexpr std::size_t kBatch = 128;
+constexpr std::size_t kLooksPerWake = 8;
+// The names of the matches this far ahead are looked up first, a batch at
+// a time by every thread at once: a lookup that does not find the name in
+// the cache holds the directory's lock while it reads the inode, and a
+// rename in the directory (a move) waits for it, then wakes the lookups
+// that waited for the rename. In bursts, few lookups meet a rename, and the
+// looks after them find the name cached and take no lock (bench/PROFILE.md,
+// ninth round).
+constexpr std::size_t kLookupWindow = 16384;
+constexpr std::size_t kLookupBatch = 4096;
 // In auto mode, a run of this many files found cached ends the threads,
 // and the scan's own reads ask the cache again this many matches on.
 constexpr std::size_t kCachedRunToEnd = 256;
@@ -37,7 +50,7 @@ constexpr std::size_t kScanReserve = kMaxOpenDirectories + 16;
 enum class Mode { Auto, On, Off };
 
 struct Pending {
-  std::size_t position;
+  std::size_t position = 0;
   std::string name;
 };
 
@@ -47,7 +60,15 @@ struct Shared {
   std::mutex lock;
   std::condition_variable work;  // names to look at, or the stop
   std::condition_variable done;  // a look ended, or a thread stopped
-  std::deque<Pending> queue;
+  // The names of the matches from `aheadFrom` on, as handed over; looks
+  // go from `nextLook` up to before `lookLimit`, and lookups of the names
+  // from `nextLookup` (never behind `nextLook`: a look looks up the name
+  // itself) to the last name.
+  std::deque<Pending> ahead;
+  std::size_t aheadFrom = 0;
+  std::size_t nextLook = 0;
+  std::size_t lookLimit = 0;
+  std::size_t nextLookup = 0;
   std::size_t reached = 0;  // matches before this one are no more looked at
   int directoryFd = -1;
   std::size_t busy[kWorkers];  // the match each thread looks at, or kNoPosition
@@ -109,7 +130,8 @@ bool StartWorker(Shared& shared);
 // Under the lock: no more looks; the threads end, the last closing the
 // directory.
 void StopThreads(Shared& shared) {
-  shared.queue.clear();
+  shared.ahead.clear();
+  shared.aheadFrom = shared.nextLook = shared.lookLimit = shared.nextLookup = 0;
   shared.warming = false;
   shared.work.notify_all();
 }
@@ -126,23 +148,58 @@ void Account(Shared& shared, WarmupLook look) {
   if (shared.cachedRun >= kCachedRunToEnd) StopThreads(shared);
 }
 
+// Under the lock: the names behind the search are let go of.
+void DropBehind(Shared& shared) {
+  while (!shared.ahead.empty() && shared.aheadFrom < shared.reached) {
+    shared.ahead.pop_front();
+    ++shared.aheadFrom;
+  }
+  shared.aheadFrom = std::max(shared.aheadFrom, shared.reached);
+  shared.nextLook = std::max(shared.nextLook, shared.aheadFrom);
+  shared.nextLookup = std::max(shared.nextLookup, shared.nextLook);
+}
+
+// Under the lock: the next thing to do, a look before a lookup; false when
+// there is none.
+bool TakeWork(Shared& shared, Pending& next, bool& look) {
+  const std::size_t end = shared.aheadFrom + shared.ahead.size();
+  look = shared.nextLook < std::min(shared.lookLimit, end);
+  if (!look && shared.nextLookup >= end) return false;
+  std::size_t& cursor = look ? shared.nextLook : shared.nextLookup;
+  Pending& pending = shared.ahead[cursor - shared.aheadFrom];
+  next.position = cursor++;
+  shared.nextLookup = std::max(shared.nextLookup, shared.nextLook);
+  // A look is the last use of the name; a lookup leaves it for the look.
+  if (look) {
+    next.name = std::move(pending.name);
+  } else {
+    next.name = pending.name;
+  }
+  return true;
+}
+
 void Work(Shared& shared, std::size_t index) {
   std::unique_lock<std::mutex> held(shared.lock);
+  Pending next;
   for (;;) {
-    while (!shared.queue.empty() && shared.queue.front().position < shared.reached) shared.queue.pop_front();
+    DropBehind(shared);
     if (!shared.warming) break;
-    if (shared.queue.empty()) {
+    bool isLook = false;
+    if (!TakeWork(shared, next, isLook)) {
       shared.work.wait(held);
       continue;
     }
-    Pending next = std::move(shared.queue.front());
-    shared.queue.pop_front();
     if (next.name.empty()) continue;
     const int directoryFd = shared.directoryFd;
     shared.busy[index] = next.position;
     ++shared.busyCount;
     held.unlock();
-    const WarmupLook look = LookAtFile(directoryFd, next.name.c_str());
+    WarmupLook look = WarmupLook::Skipped;
+    if (isLook) {
+      look = LookAtFile(directoryFd, next.name.c_str());
+    } else {
+      LookUpName(directoryFd, next.name.c_str());
+    }
     held.lock();
     shared.busy[index] = kNoPosition;
     --shared.busyCount;
@@ -152,7 +209,7 @@ void Work(Shared& shared, std::size_t index) {
       if (shared.allowed > 0) --shared.allowed;
       break;
     }
-    if (shared.warming) Account(shared, look);
+    if (shared.warming && isLook) Account(shared, look);
   }
   shared.taken[index] = false;
   // The last thread out closes the directory: no look may use it after.
@@ -244,8 +301,8 @@ bool StartThreads(int directoryFd, std::size_t position) {
   const std::lock_guard<std::mutex> held(shared.lock);
   shared.mode = follow.mode;
   shared.directoryFd = own;
-  shared.queue.clear();
-  shared.reached = position;
+  shared.ahead.clear();
+  shared.reached = shared.aheadFrom = shared.nextLook = shared.lookLimit = shared.nextLookup = position;
   shared.cachedRun = 0;
   shared.warming = true;
   shared.allowed = std::min(kWorkers, room);
@@ -260,6 +317,16 @@ bool StartThreads(int directoryFd, std::size_t position) {
   }
   follow.offeredUpTo = position;
   return true;
+}
+
+// Under the lock: the looks may go up to the window's end, given out a
+// batch at a time, with threads woken for them.
+void WidenLooks(Shared& shared, std::size_t position) {
+  const std::size_t end = std::min(follow.total, position + 1 + kWarmupWindow);
+  if (end <= shared.lookLimit || (end - shared.lookLimit < kBatch && end != follow.total)) return;
+  const std::size_t wakes = (end - shared.lookLimit + kLooksPerWake - 1) / kLooksPerWake;
+  shared.lookLimit = end;
+  for (std::size_t woken = 0; woken < wakes && woken < shared.running; ++woken) shared.work.notify_one();
 }
 
 }  // namespace
@@ -304,15 +371,16 @@ bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd
   }
   // Every thread gave way for want of descriptors: the search goes on alone.
   if (shared.running == 0) {
-    shared.queue.clear();
+    StopThreads(shared);
     follow.active = false;
     follow.threads = false;
     return false;
   }
+  WidenLooks(shared, position);
   follow.offeredUpTo = std::max(follow.offeredUpTo, position + 1);
-  const std::size_t end = std::min(follow.total, position + 1 + kWarmupWindow);
+  const std::size_t end = std::min(follow.total, position + 1 + kLookupWindow);
   if (follow.offeredUpTo >= end) return false;
-  if (end - follow.offeredUpTo < kBatch && end != follow.total) return false;
+  if (end - follow.offeredUpTo < kLookupBatch && end != follow.total) return false;
   from = follow.offeredUpTo;
   to = end;
   follow.offeredUpTo = end;
@@ -325,10 +393,11 @@ void WarmupOfferNames(std::size_t from, const std::string& names) {
     const std::lock_guard<std::mutex> held(shared.lock);
     // Names asked for before a thread paused the warm-up are not wanted.
     if (!shared.warming) return;
+    DropBehind(shared);
     std::size_t position = from;
     for (std::size_t at = 0; at < names.size(); ++position) {
       const std::size_t end = names.find('\0', at);
-      shared.queue.push_back(Pending{position, names.substr(at, end - at)});
+      if (position >= shared.aheadFrom) shared.ahead.push_back(Pending{position, names.substr(at, end - at)});
       at = end + 1;
     }
   }

@@ -8,8 +8,9 @@
 // order; the warm-up only reads (platform/host/warmup_reads.h), in a window of
 // kWarmupWindow matches ahead of the search's position, and each of its
 // looks at a file is over before the search delivers that file: a search
-// that reaches a file under a look waits for it. Matches behind the search
-// are never looked at.
+// that reaches a file under a look waits for it. Farther ahead, it only
+// looks up names, which reads their inodes in and opens nothing. Matches
+// behind the search are never looked at.
 //
 // When it runs: the environment variable PRUVO_WARMUP, read at the start of
 // each search: "off" never; "on" for every search, every match looked at

@@ -45,6 +45,12 @@ std::size_t WarmupSpareDescriptors();
 // again at once.
 WarmupLook LookAtFile(int directoryFd, const char* name);
 
+// A lookup of `name` in `directoryFd` alone: it reads the inode in and
+// opens nothing, follows no link and mounts nothing. Looked up so ahead of
+// the looks above, a name is found in the cache by their lookup, which then
+// does not take the directory's lock (that a rename in it holds).
+void LookUpName(int directoryFd, const char* name);
+
 // The calling process's id: a child forked from a process whose warm-up
 // threads run has none of them.
 long WarmupProcessId();

@@ -104,6 +104,11 @@ WarmupLook LookAtFile(int directoryFd, const char* name) {
   return look;
 }
 
+void LookUpName(int directoryFd, const char* name) {
+  struct stat file;
+  (void)fstatat(directoryFd, name, &file, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT);
+}
+
 long WarmupProcessId() { return static_cast<long>(getpid()); }
 
 SignalMask BlockAllSignals() {
