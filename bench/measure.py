@@ -615,11 +615,20 @@ def main():
             for command in (pruvo, floor):
                 command.prepare = then_drop_caches(restore)
                 command.prepare_text = f"move every file of {target} back into {source}; sync; echo 3 > /proc/sys/vm/drop_caches"
+            # The ceiling: the same moves with the cache warm (the floor's
+            # cold run just before it read every file in).
+            warm = Command("pruvo moves warm", pruvo.argv, pruvo.env)
+            warm.prepare = restore
+            warm.prepare_text = f"move every file of {target} back into {source}; sync (the cache left warm)"
             print(f"moves cold, {n} files", flush=True)
-            note_commands("cold move", n, [pruvo, floor])
-            walls, cpus = paired_run([pruvo, floor], keys, 0, runs)
+            note_commands("cold move", n, [pruvo, floor, warm])
+            walls, cpus = paired_run([pruvo, floor, warm], keys, 0, runs)
             record("cold move", n, "cold, every file moved", "pruvo moves cold", walls[0], cpus[0],
                    "floor --move cold", walls[1], cpus[1], 0.40)
+            record("cold move", n, "the ceiling: moves on a warm cache", "pruvo moves warm", walls[2], cpus[2],
+                   "floor --move cold", walls[1], cpus[1])
+            record("cold move", n, "cold against warm", "pruvo moves cold", walls[0], cpus[0],
+                   "pruvo moves warm", walls[2], cpus[2])
             restore()
 
     # Overlayfs, the usual root of a container, where the page cache cannot
@@ -764,7 +773,9 @@ def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_use
                "warm-up round and half as many counted runs, at least 3. The cold benchmarks drop the page "
                "cache, dentries and inodes (`sync; echo 3 > /proc/sys/vm/drop_caches`) before every run, "
                "with no warm-up rounds, 7 counted runs at 20,000 files and 5 at 100,000 (5 for /U and "
-               "moves); `pruvo off` is pruvo with `PRUVO_WARMUP=off`.\n")
+               "moves); `pruvo off` is pruvo with `PRUVO_WARMUP=off`; the cold moves are paired with "
+               "the same moves on a warm cache (`pruvo moves warm`, run after the floor's cold run has "
+               "read every file in), the ceiling of what reading ahead can give.\n")
     out.append("`/U` and the moves are measured against two floors in one paired run: the plain floor "
                "(`floor --update`, `floor --move`), against which the ratio includes the price of the "
                "safety, and the safe floor (`floor --safe ...`: the same and the calls the safety needs, the "
