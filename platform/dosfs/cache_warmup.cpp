@@ -18,10 +18,10 @@ namespace {
 // them finish a cold scan sooner, up to about this many (bench/RESULTS.md's
 // cold scan holds the choice; bench/PROFILE.md, "cold cache").
 constexpr std::size_t kWorkers = 32;
-// Looks handed out at a time, once the window has this much room, and
-// the looks a thread woken for them is woken for (a wake-up costs the
-// search's thread, and a few threads keep up with a search that waits on
-// other calls).
+// Looks are handed out a batch at a time, once the window has room for
+// one, and a batch wakes a thread for every kLooksPerWake of its looks:
+// each wake-up costs the search's thread, and threads already awake take
+// looks too.
 constexpr std::size_t kBatch = 128;
 constexpr std::size_t kLooksPerWake = 8;
 // The names of the matches this far ahead are looked up first, a batch at
