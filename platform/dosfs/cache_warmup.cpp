@@ -131,7 +131,6 @@ bool StartWorker(Shared& shared);
 // directory.
 void StopThreads(Shared& shared) {
   shared.ahead.clear();
-  shared.aheadFrom = shared.nextLook = shared.lookLimit = shared.nextLookup = 0;
   shared.warming = false;
   shared.work.notify_all();
 }
