@@ -178,8 +178,15 @@ DosFailure PrepareForWriting(OpenSlot& slot) {
 int OpenOnHost(int directoryFd, const char* name, HostAccess access, bool& delivered, HostFileInfo& info) {
   if (delivered) {
     if (access != HostAccess::ReadOnly) {
+      // Opened to be written back: its close stamps both of its times, so
+      // the read's own move of the access time would only be overwritten.
+      // Should the write fail, the access time stays as it was, as the
+      // modification time does.
+      const bool writtenBack = fileUse == FileUse::ReadAndWriteBack && access == HostAccess::ReadWrite;
+      const HostAccessTime accessTime =
+          writtenBack && info.ownedByUser ? HostAccessTime::Leave : HostAccessTime::Update;
       HostFileInfo opened;
-      const int fd = HostOpenFileAt(directoryFd, name, access, opened, HostLinks::Refuse);
+      const int fd = HostOpenFileAt(directoryFd, name, access, opened, HostLinks::Refuse, accessTime);
       if (fd >= 0) {
         info = opened;
         delivered = false;

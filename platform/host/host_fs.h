@@ -40,6 +40,9 @@ struct HostFileInfo {
   // The name was a symbolic link: the rest describes what it points to
   // (HostOpenCheckedAt), or the link itself (HostStatNoFollowAt).
   bool link = false;
+  // The effective user owns the file or is root, and so may read it without
+  // moving its access time (HostAccessTime::Leave).
+  bool ownedByUser = false;
 };
 
 // The size of a file system and the part of it that an unprivileged user
@@ -53,6 +56,12 @@ enum class HostAccess { ReadWrite, WriteOnly, ReadOnly };
 
 // Whether an open follows a link in the last part of the name.
 enum class HostLinks { Follow, Refuse };
+
+// Whether reads through a descriptor move the file's access time, as any
+// read does (Update), or leave it (Leave, O_NOATIME). The host grants Leave
+// only to the file's owner or to one who may change the file's times; a
+// refusal opens the file as with Update.
+enum class HostAccessTime { Update, Leave };
 
 // Bytes moved, and the errno that stopped the transfer before `count`
 // bytes (0 when nothing did; reaching the end of the file is no error).
@@ -97,7 +106,7 @@ int HostReadLinkAt(int directoryFd, const char* name, std::string& target);
 // the open is never used. `info` receives what the descriptor is. With
 // HostLinks::Refuse a link fails with -ELOOP, unopened.
 int HostOpenFileAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info,
-                   HostLinks links = HostLinks::Follow);
+                   HostLinks links = HostLinks::Follow, HostAccessTime accessTime = HostAccessTime::Update);
 
 // Opens `name` inside `directoryFd` with the flags of HostOpenFileAt, never
 // following a link in the last part of the name (-ELOOP, unopened), and

@@ -40,6 +40,12 @@ HostKind KindOfEntryType(unsigned char type) {
   }
 }
 
+// The effective user, asked once: the program never changes it.
+uid_t EffectiveUser() {
+  static const uid_t user = geteuid();
+  return user;
+}
+
 void FillInfo(const struct stat& status, HostFileInfo& info) {
   info.kind = KindOfMode(status.st_mode);
   info.writable = (status.st_mode & 0222) != 0;
@@ -48,6 +54,7 @@ void FillInfo(const struct stat& status, HostFileInfo& info) {
   info.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
   info.device = static_cast<std::uint64_t>(status.st_dev);
   info.inode = static_cast<std::uint64_t>(status.st_ino);
+  info.ownedByUser = status.st_uid == EffectiveUser() || EffectiveUser() == 0;
 }
 
 int OpenFlags(HostAccess access) {
@@ -248,11 +255,14 @@ int HostLockForWriting(int fd) {
   return 0;
 }
 
-int HostOpenFileAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info,
-                   HostLinks links) {
+int HostOpenFileAt(int directoryFd, const char* name, HostAccess access, HostFileInfo& info, HostLinks links,
+                   HostAccessTime accessTime) {
   const int flags =
       OpenFlags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == HostLinks::Refuse ? O_NOFOLLOW : 0);
-  const int fd = OpenRetrying(directoryFd, name, flags);
+  const bool leave = accessTime == HostAccessTime::Leave;
+  int fd = OpenRetrying(directoryFd, name, flags | (leave ? O_NOATIME : 0));
+  // O_NOATIME is refused (EPERM) to one who may not change the file's times.
+  if (fd < 0 && errno == EPERM && leave) fd = OpenRetrying(directoryFd, name, flags);
   if (fd < 0) return Failed();
   const int statResult = HostStat(fd, info);
   if (statResult != 0 || info.kind != HostKind::Regular) {

@@ -138,15 +138,18 @@ TEST(Scan, UpdateRefreshesTheStampAndLeavesEveryByte) {
   const BinaryRun run = RunOnDrive(drive, {"D:\\*.GIF", "/u"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
-  EXPECT_EQ(drive.ReadFile("BIG.GIF"), big);
-  EXPECT_EQ(drive.ReadFile("SHORT.GIF"), "GIF");
-  EXPECT_EQ(drive.ReadFile("EMPTY.GIF"), "");
+  // The times first: reading the files here would move the access times.
   for (const char* name : {"BIG.GIF", "SHORT.GIF", "EMPTY.GIF"}) {
     SCOPED_TRACE(name);
     struct stat info {};
     ASSERT_EQ(stat(drive.At(name).c_str(), &info), 0);
     EXPECT_GE(info.st_mtime, before - 1);
+    EXPECT_EQ(info.st_atim.tv_sec, info.st_mtim.tv_sec) << "the access time is the stamp's";
+    EXPECT_EQ(info.st_atim.tv_nsec, info.st_mtim.tv_nsec);
   }
+  EXPECT_EQ(drive.ReadFile("BIG.GIF"), big);
+  EXPECT_EQ(drive.ReadFile("SHORT.GIF"), "GIF");
+  EXPECT_EQ(drive.ReadFile("EMPTY.GIF"), "");
 }
 
 TEST(Scan, WithoutUpdateTheStampStays) {

@@ -1,5 +1,6 @@
 // The POSIX wrappers under the DOS view, on real files.
 #include "platform/host/host_fs.h"
+#include "platform/host/host_calls_testing.h"
 #include "platform/host/safe_move.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -135,6 +137,65 @@ TEST_F(HostFs, ARenameNeverReplaces) {
   EXPECT_EQ(dir.ReadFile("sub/moved"), "moving");
   EXPECT_FALSE(dir.Exists("from"));
   HostClose(sub);
+}
+
+// A file read through a descriptor opened with Leave keeps its access time;
+// with Update the read moves it (its access time is older than its change,
+// which even a relatime mount updates).
+TEST_F(HostFs, AReadLeavesTheAccessTimeOnlyWhenAskedTo) {
+  dir.WriteFile("file", "content");
+  const timespec old[2] = {{946684800, 0}, {946684900, 0}};
+  const auto accessTimeAfterRead = [&](HostAccessTime accessTime) {
+    EXPECT_EQ(utimensat(AT_FDCWD, dir.At("file").c_str(), old, 0), 0);
+    HostFileInfo info;
+    const int file = HostOpenFileAt(fd, "file", HostAccess::ReadWrite, info, HostLinks::Refuse, accessTime);
+    EXPECT_GE(file, 0);
+    EXPECT_TRUE(info.ownedByUser);
+    char buffer[11];
+    EXPECT_EQ(HostReadAt(file, buffer, sizeof buffer, 0).count, 7);
+    HostClose(file);
+    struct stat status {};
+    EXPECT_EQ(stat(dir.At("file").c_str(), &status), 0);
+    return status.st_atime;
+  };
+  EXPECT_EQ(accessTimeAfterRead(HostAccessTime::Leave), 946684800);
+  if (accessTimeAfterRead(HostAccessTime::Update) == 946684800)
+    GTEST_SKIP() << "this file system does not keep access times";
+}
+
+// O_NOATIME is refused to one who may not change the file's times: the open
+// is then made as any reader's, once more, and succeeds.
+TEST_F(HostFs, ARefusalToLeaveTheAccessTimeOpensTheFileAsAnyReader) {
+  dir.WriteFile("file", "content");
+  static std::vector<int> asked;
+  asked.clear();
+  HostCallTable.openat = [](int directoryFd, const char* name, int flags, mode_t mode) {
+    asked.push_back(flags & O_NOATIME);
+    if ((flags & O_NOATIME) != 0) {
+      errno = EPERM;
+      return -1;
+    }
+    return HostOwnCalls.openat(directoryFd, name, flags, mode);
+  };
+  HostFileInfo info;
+  const int file =
+      HostOpenFileAt(fd, "file", HostAccess::ReadWrite, info, HostLinks::Refuse, HostAccessTime::Leave);
+  RestoreHostCalls();
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(asked, (std::vector<int>{O_NOATIME, 0}));
+  EXPECT_EQ(info.size, 7);
+  HostClose(file);
+  // Any other refusal is the open's answer, not asked again.
+  HostCallTable.openat = [](int, const char*, int flags, mode_t) {
+    asked.push_back(flags & O_NOATIME);
+    errno = EACCES;
+    return -1;
+  };
+  asked.clear();
+  EXPECT_EQ(HostOpenFileAt(fd, "file", HostAccess::ReadWrite, info, HostLinks::Refuse, HostAccessTime::Leave),
+            -EACCES);
+  RestoreHostCalls();
+  EXPECT_EQ(asked, (std::vector<int>{O_NOATIME}));
 }
 
 TEST_F(HostFs, TouchSetsTheStampToNow) {
