@@ -1,7 +1,7 @@
 /* The floor of the scan's cost: the system-level work of a plain scan and
  * nothing else, written as directly as C allows.
  *
- *   floor [--safe] [--update] [--move DSTDIR] SRCDIR
+ *   floor [--safe] [--update [--noatime]] [--move DSTDIR] SRCDIR
  *
  * Lists SRCDIR once (readdir, one stat of each entry, regular files whose
  * name ends in .gif in either case, no dot files), sorts the names, and then
@@ -14,6 +14,8 @@
  *
  * --update  writes the bytes read back (pwrite) and sets the stamp to now
  *           (futimens) before the close.
+ * --noatime with --update, opens the file with O_NOATIME, so that the read
+ *           leaves the access time to the stamp, which sets it anyway.
  * --move    renames every file into DSTDIR under its own name, never
  *           replacing a file (renameat2 with RENAME_NOREPLACE).
  * --safe    adds the calls that the safety of --update and --move needs,
@@ -200,6 +202,7 @@ static const char* ModeOf(unsigned colours, unsigned height) {
 int main(int argc, char** argv) {
   int update = 0;
   int safe = 0;
+  int noAtime = 0;
   const char* moveTo = NULL;
   const char* source = NULL;
   for (int index = 1; index < argc; ++index) {
@@ -207,17 +210,19 @@ int main(int argc, char** argv) {
       safe = 1;
     } else if (strcmp(argv[index], "--update") == 0) {
       update = 1;
+    } else if (strcmp(argv[index], "--noatime") == 0) {
+      noAtime = 1;
     } else if (strcmp(argv[index], "--move") == 0 && index + 1 < argc) {
       moveTo = argv[++index];
     } else if (source == NULL && argv[index][0] != '-') {
       source = argv[index];
     } else {
-      fprintf(stderr, "usage: floor [--safe] [--update] [--move DSTDIR] SRCDIR\n");
+      fprintf(stderr, "usage: floor [--safe] [--update [--noatime]] [--move DSTDIR] SRCDIR\n");
       return 2;
     }
   }
   if (source == NULL) {
-    fprintf(stderr, "usage: floor [--safe] [--update] [--move DSTDIR] SRCDIR\n");
+    fprintf(stderr, "usage: floor [--safe] [--update [--noatime]] [--move DSTDIR] SRCDIR\n");
     return 2;
   }
 
@@ -245,7 +250,8 @@ int main(int argc, char** argv) {
     const char* name = names.list[index];
     const int openFlags = O_CLOEXEC | (safe ? O_NOFOLLOW | O_NONBLOCK | O_NOCTTY : 0);
     /* Safely, a pass that does not write opens nothing for writing. */
-    int file = openat(directory, name, (safe && !update ? O_RDONLY : O_RDWR) | openFlags);
+    int file = openat(directory, name,
+                      (safe && !update ? O_RDONLY : O_RDWR | (update && noAtime ? O_NOATIME : 0)) | openFlags);
     if (file < 0 && errno == EACCES) file = openat(directory, name, O_RDONLY | openFlags);
     if (file < 0) {
       perror(name);

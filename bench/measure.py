@@ -472,18 +472,23 @@ def main():
         pruvo = pruvo_scan(directory, "pruvo /U", "/U")
         floor = floor_scan(directory, "floor --update", "--update")
         safe = floor_scan(directory, "floor --safe --update", "--safe", "--update")
-        for command in (pruvo, floor, safe):
+        # pruvo's read leaves the access time to the stamp (O_NOATIME); this
+        # floor does too, so that the ratio to it is pruvo's own cost alone.
+        leaves = floor_scan(directory, "floor --safe --update --noatime", "--safe", "--update", "--noatime")
+        for command in (pruvo, floor, safe, leaves):
             command.prepare = sync_first
             command.prepare_text = "sync"
         print(f"/U, {n} files", flush=True)
-        note_commands("update", n, [pruvo, floor, safe])
-        walls, cpus = paired_run([pruvo, floor, safe], keys, warmup, runs)
+        note_commands("update", n, [pruvo, floor, safe, leaves])
+        walls, cpus = paired_run([pruvo, floor, safe, leaves], keys, warmup, runs)
         record("update", n, "/U write-back", "pruvo /U", walls[0], cpus[0], "floor --safe --update", walls[2], cpus[2],
                1.05)
         record("update", n, "/U, against the plain floor", "pruvo /U", walls[0], cpus[0], "floor --update",
                walls[1], cpus[1])
         record("update", n, "/U: the price of safety", "floor --safe --update", walls[2], cpus[2], "floor --update",
                walls[1], cpus[1])
+        record("update", n, "/U, against the safe floor that also leaves the access time", "pruvo /U", walls[0],
+               cpus[0], "floor --safe --update --noatime", walls[3], cpus[3])
 
     # Every file moved: all four modes into one directory, the files moved
     # back before each run.
@@ -780,7 +785,10 @@ def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_use
                "(`floor --update`, `floor --move`), against which the ratio includes the price of the "
                "safety, and the safe floor (`floor --safe ...`: the same and the calls the safety needs, the "
                "object check, the locks, the destination's check and the moved file's), against which it "
-               "is pruvo's own cost; `floor --safe` over `floor` is the price of the safety alone.\n")
+               "is pruvo's own cost; `floor --safe` over `floor` is the price of the safety alone. "
+               "pruvo's `/U` reads a file that it writes back without moving its access time (the stamp "
+               "sets it), which neither floor does; `floor --safe --update --noatime` does it too, and the ratio "
+               "to it (no goal) is pruvo's own cost without that difference.\n")
     out.append("Files: valid GIFs of 30 to 800 bytes whose headers cycle through eight screens "
                "(every mode occurs); names `P0000001.GIF` (upper), `p0000001.gif` (lower), "
                "`holiday-photo-0000001.gif` (long: each shown under an alias), `P0000001.GIF` beside "
