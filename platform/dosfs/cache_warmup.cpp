@@ -21,9 +21,9 @@ constexpr std::size_t kWorkers = 32;
 // Looks are handed out a batch at a time, once the window has room for
 // one, and a batch wakes a thread for every kLooksPerWake of its looks:
 // each wake-up costs the search's thread, and threads already awake take
-// looks too. A thread sleeps only when no look is left, so while the disk
-// is slower than the search none sleeps, and while it keeps up few need
-// waking (bench/PROFILE.md, tenth round).
+// looks too. A thread sleeps only when no look or lookup is left, so while
+// the disk is slower than the search none sleeps, and while it keeps up few
+// need waking (bench/PROFILE.md, tenth round).
 constexpr std::size_t kBatch = 128;
 constexpr std::size_t kLooksPerWake = 32;
 // The names of the matches this far ahead are looked up first, a batch at
