@@ -1,6 +1,7 @@
 #include "platform/dosfs/cache_warmup.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -35,6 +36,11 @@ constexpr std::size_t kLooksPerWake = 32;
 // ninth round).
 constexpr std::size_t kLookupWindow = 16384;
 constexpr std::size_t kLookupBatch = 4096;
+// A rename in the directory waits for the lookups under way there, so that
+// they are over in one burst, rather than each meeting the renames (the
+// first batch takes some 70 ms on a cold disk here): at most this long,
+// since a lookup may hang and the scan does not need it.
+constexpr int kLookupPauseMs = 100;
 // In auto mode, a run of this many files found cached ends the threads,
 // and the scan's own reads ask the cache again this many matches on.
 constexpr std::size_t kCachedRunToEnd = 256;
@@ -72,7 +78,13 @@ struct Shared {
   std::size_t lookLimit = 0;
   std::size_t nextLookup = 0;
   std::size_t reached = 0;  // matches before this one are no more looked at
+  // The warm-up's descriptor of the directory: each thread has it in a
+  // table of its own (WarmupOwnDescriptors), and the process's table holds
+  // it for the threads that have none and, until they all have theirs set
+  // up, for the search's thread, which started them.
   int directoryFd = -1;
+  std::size_t tableUsers = 0;  // the holders of `directoryFd` in the process's table
+  std::size_t settled = 0;     // the threads started that have their table set up
   std::size_t busy[kWorkers];  // the match each thread looks at, or kNoPosition
   bool taken[kWorkers] = {};   // the threads' places in `busy`
   std::size_t running = 0;
@@ -84,7 +96,9 @@ struct Shared {
   bool searchWaits = false;
   Mode mode = Mode::Auto;
   std::size_t cachedRun = 0;
-  std::size_t busyCount = 0;  // the threads in a look
+  std::size_t busyCount = 0;    // the threads in a look or a lookup
+  std::size_t lookupsBusy = 0;  // those in a lookup
+  bool lookupsFirst = false;    // the search waits for the lookups (WarmupBeforeRenameIn)
 };
 
 // Never destroyed: a thread may still be ending when the program's
@@ -116,6 +130,7 @@ struct Follow {
   bool startWanted = false;     // start the threads at the next match reached
   std::size_t offeredUpTo = 0;  // names handed over for the matches before this one
   std::size_t nextProbeAt = 0;  // while paused, the match at which to probe again
+  int directoryFd = -1;         // the search's own descriptor of the directory followed
 };
 
 Follow follow;
@@ -165,6 +180,7 @@ void DropBehind(Shared& shared) {
 bool TakeWork(Shared& shared, Pending& next, bool& look) {
   const std::size_t end = shared.aheadFrom + shared.ahead.size();
   look = shared.nextLook < std::min(shared.lookLimit, end);
+  if (shared.lookupsFirst && shared.nextLookup < end && shared.nextLookup >= shared.lookLimit) look = false;
   if (!look && shared.nextLookup >= end) return false;
   std::size_t& cursor = look ? shared.nextLook : shared.nextLookup;
   Pending& pending = shared.ahead[cursor - shared.aheadFrom];
@@ -179,8 +195,22 @@ bool TakeWork(Shared& shared, Pending& next, bool& look) {
   return true;
 }
 
-void Work(Shared& shared, std::size_t index) {
+// Under the lock: one holder of the directory's descriptor in the process's
+// table less; the last closes it, and no look may use it after.
+void ReleaseDirectory(Shared& shared) {
+  if (--shared.tableUsers == 0) WarmupCloseDirectory(shared.directoryFd);
+}
+
+bool LookupsLeft(const Shared& shared) {
+  return shared.nextLookup < shared.aheadFrom + shared.ahead.size() || shared.lookupsBusy > 0;
+}
+
+void Work(Shared& shared, std::size_t index, int directoryFd) {
+  const bool ownTable = WarmupOwnDescriptors(directoryFd);
   std::unique_lock<std::mutex> held(shared.lock);
+  if (!ownTable) ++shared.tableUsers;
+  ++shared.settled;
+  shared.done.notify_all();
   Pending next;
   for (;;) {
     DropBehind(shared);
@@ -191,9 +221,9 @@ void Work(Shared& shared, std::size_t index) {
       continue;
     }
     if (next.name.empty()) continue;
-    const int directoryFd = shared.directoryFd;
     shared.busy[index] = next.position;
     ++shared.busyCount;
+    if (!isLook) ++shared.lookupsBusy;
     held.unlock();
     WarmupLook look = WarmupLook::Skipped;
     if (isLook) {
@@ -204,6 +234,7 @@ void Work(Shared& shared, std::size_t index) {
     held.lock();
     shared.busy[index] = kNoPosition;
     --shared.busyCount;
+    if (!isLook) --shared.lookupsBusy;
     if (shared.searchWaits) shared.done.notify_all();
     // Out of descriptors: this thread gives way to the scan's own opens.
     if (look == WarmupLook::NoDescriptor) {
@@ -213,10 +244,11 @@ void Work(Shared& shared, std::size_t index) {
     if (shared.warming && isLook) Account(shared, look);
   }
   shared.taken[index] = false;
-  // The last thread out closes the directory: no look may use it after.
-  if (--shared.running == 0 && shared.directoryFd >= 0) {
-    WarmupCloseDirectory(shared.directoryFd);
-    shared.directoryFd = -1;
+  --shared.running;
+  if (ownTable) {
+    WarmupCloseDirectory(directoryFd);
+  } else {
+    ReleaseDirectory(shared);
   }
   shared.done.notify_all();
 }
@@ -230,7 +262,8 @@ bool StartWorker(Shared& shared) {
   if (index == kWorkers) return false;
   shared.taken[index] = true;
   try {
-    std::thread([&shared, index] { Work(shared, index); }).detach();
+    const int directoryFd = shared.directoryFd;
+    std::thread([&shared, index, directoryFd] { Work(shared, index, directoryFd); }).detach();
   } catch (const std::system_error&) {
     shared.taken[index] = false;
     return false;
@@ -299,9 +332,11 @@ bool StartThreads(int directoryFd, std::size_t position) {
   const int own = WarmupDuplicateDirectory(directoryFd);
   if (own < 0) return false;
   Shared& shared = TheShared();
-  const std::lock_guard<std::mutex> held(shared.lock);
+  std::unique_lock<std::mutex> held(shared.lock);
   shared.mode = follow.mode;
   shared.directoryFd = own;
+  shared.tableUsers = 1;
+  shared.settled = 0;
   shared.ahead.clear();
   shared.reached = shared.aheadFrom = shared.nextLook = shared.lookLimit = shared.nextLookup = position;
   shared.cachedRun = 0;
@@ -309,13 +344,16 @@ bool StartThreads(int directoryFd, std::size_t position) {
   shared.allowed = std::min(kWorkers, room);
   // The threads take no signal: those are for the program's thread.
   const SignalMask mask = BlockAllSignals();
-  while (shared.running < shared.allowed && StartWorker(shared)) {}
+  std::size_t started = 0;
+  while (shared.running < shared.allowed && StartWorker(shared)) ++started;
   RestoreSignals(mask);
-  if (shared.running == 0) {
-    WarmupCloseDirectory(own);
-    shared.directoryFd = -1;
-    return false;
-  }
+  // Once every thread has its own copy of the descriptor (or holds the
+  // process's), the search's thread lets go of it.
+  shared.searchWaits = true;
+  shared.done.wait(held, [&] { return shared.settled == started; });
+  shared.searchWaits = false;
+  ReleaseDirectory(shared);
+  if (started == 0) return false;
   follow.offeredUpTo = position;
   return true;
 }
@@ -336,6 +374,7 @@ bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd
                    std::size_t& to) {
   if (!follow.active || searchId != follow.searchId) return false;
   follow.position = position;
+  follow.directoryFd = directoryFd;
   if (!follow.threads) {
     if (!follow.startWanted) {
       if (position >= follow.nextProbeAt) follow.probeNextRead = true;
@@ -386,6 +425,19 @@ bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd
   to = end;
   follow.offeredUpTo = end;
   return true;
+}
+
+void WarmupBeforeRenameIn(int directoryFd) {
+  if (!follow.active || !follow.threads || directoryFd != follow.directoryFd) return;
+  Shared& shared = TheShared();
+  std::unique_lock<std::mutex> held(shared.lock);
+  if (!shared.warming || !LookupsLeft(shared)) return;
+  shared.searchWaits = true;
+  shared.lookupsFirst = true;
+  shared.done.wait_for(held, std::chrono::milliseconds(kLookupPauseMs),
+                       [&] { return !shared.warming || !LookupsLeft(shared); });
+  shared.lookupsFirst = false;
+  shared.searchWaits = false;
 }
 
 void WarmupOfferNames(std::size_t from, const std::string& names) {

@@ -65,6 +65,16 @@ bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd
 bool WarmupProbesNextRead();
 void WarmupProbed(PageCacheAnswer cached);
 
+// The scan is about to rename an entry of the directory open as
+// `directoryFd`. The rename takes the directory's lock alone, and a lookup
+// of a name not yet cached holds it shared while it reads the inode from the
+// disk: a rename and the warm-up's lookups there wait for each other by
+// turns (bench/PROFILE.md, eleventh round). When that is the directory of the
+// search followed and its lookups are under way, this waits for them to
+// end, the threads taking the lookups before the looks meanwhile, at most
+// 100 ms: a lookup may hang, and the scan does not need it.
+void WarmupBeforeRenameIn(int directoryFd);
+
 // The host names asked for: `names` holds them in order, each ended by a
 // NUL; an empty name (a match known gone) is not looked at.
 void WarmupOfferNames(std::size_t from, const std::string& names);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dosfs/cache_warmup.h"
 #include "platform/dosfs/dos_paths.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/move_facts.h"
@@ -251,6 +252,8 @@ DosFailure DosRename(const Bytes& from, const Bytes& to, const LockWait& wait) {
   // this run's own. Without locks (some network file systems) it moves
   // unlocked.
   FollowChanges(target.directory);
+  WarmupBeforeRenameIn(fromFd);
+  if (toFd != fromFd) WarmupBeforeRenameIn(toFd);
   const int lock = LockWithin(toFd, wait);
   if (lock == -EWOULDBLOCK) return DosFailure{kDosAccessDenied, kDosLockViolation};
   const bool locked = lock == 0;

@@ -34,9 +34,20 @@ bool WarmupMayLookIn(int fd);
 // (RLIMIT_NOFILE) beside those open now.
 std::size_t WarmupSpareDescriptors();
 
+// Gives the calling thread a descriptor table of its own that holds
+// `keepFd` alone: the descriptors it had from the process are closed in it
+// (the process keeps them all), and what the thread opens after stays in
+// it. While a second thread shares the process's table, the kernel takes
+// a slower path at every call of the program's thread on a descriptor, and
+// the opens and closes of all threads take one lock. False when the host
+// refuses; the thread then goes on with the process's table. For the
+// moment between the copy and the close, the thread holds what the process
+// had open: a descriptor the process closes meanwhile lives on until then.
+bool WarmupOwnDescriptors(int keepFd);
+
 // A look at `name` in `directoryFd`: a lookup through an O_PATH descriptor,
 // which reads the inode in and opens nothing; then, only when that is a
-// regular file, a read-only open of that very inode (through /proc/self/fd,
+// regular file, a read-only open of that very inode (through /proc/thread-self/fd,
 // so no FIFO or device put under the name meanwhile is ever opened) that
 // never waits, takes no terminal and leaves the access time alone (a file
 // whose access time the host will not keep is skipped); a read of its first

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/host/page_cache.h"
@@ -41,7 +43,7 @@ int OpenThrough(int pathFd, const struct stat& file) {
   const bool others = file.st_uid != geteuid();
   if (others && othersRefuseNoAtime.load(std::memory_order_relaxed)) return -EPERM;
   char path[32];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", pathFd);
+  std::snprintf(path, sizeof path, "/proc/thread-self/fd/%d", pathFd);
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOATIME);
   if (fd >= 0) return fd;
   const int error = errno;
@@ -78,6 +80,25 @@ std::size_t WarmupSpareDescriptors() {
     }
   }
   return open < most ? static_cast<std::size_t>(most) - open : 0;
+}
+
+bool WarmupOwnDescriptors(int keepFd) {
+  if (keepFd < 0 || unshare(CLONE_FILES) != 0) return false;
+  const unsigned keep = static_cast<unsigned>(keepFd);
+  const bool closed = (keep == 0 || close_range(0, keep - 1, 0) == 0) && close_range(keep + 1, ~0U, 0) == 0;
+  if (!closed) {
+    // A kernel without close_range: the table's own listing says what to close.
+    if (DIR* listing = opendir("/proc/thread-self/fd")) {
+      const int own = dirfd(listing);
+      while (const dirent* entry = readdir(listing)) {
+        if (entry->d_name[0] == '.') continue;
+        const int fd = std::atoi(entry->d_name);
+        if (fd != keepFd && fd != own) close(fd);
+      }
+      closedir(listing);
+    }
+  }
+  return true;
 }
 
 WarmupLook LookAtFile(int directoryFd, const char* name) {
