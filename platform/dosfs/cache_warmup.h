@@ -29,7 +29,9 @@
 // It never takes what the scan may need: it runs only with the descriptors
 // that the limit (RLIMIT_NOFILE) leaves beside those open and a reserve
 // for the scan's own opens, with fewer threads or none when that is little,
-// and a thread that finds no descriptor ends. It never runs on FUSE
+// and a thread that finds no descriptor ends. Each thread keeps a
+// descriptor table of its own, so that the scan's thread has the process's
+// to itself (WarmupOwnDescriptors). It never runs on FUSE
 // (platform/host/warmup_reads.h says why), and the program's end never
 // waits for a look (WarmupShutdown).
 #pragma once

@@ -42,7 +42,7 @@ WarmupLook Refusal(int error) {
 int OpenThrough(int pathFd, const struct stat& file) {
   const bool others = file.st_uid != geteuid();
   if (others && othersRefuseNoAtime.load(std::memory_order_relaxed)) return -EPERM;
-  char path[32];
+  char path[48];
   std::snprintf(path, sizeof path, "/proc/thread-self/fd/%d", pathFd);
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOATIME);
   if (fd >= 0) return fd;
