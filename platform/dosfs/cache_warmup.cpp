@@ -205,6 +205,15 @@ bool LookupsLeft(const Shared& shared) {
   return shared.nextLookup < shared.aheadFrom + shared.ahead.size() || shared.lookupsBusy > 0;
 }
 
+// The search's thread waits, under `held`, until `ready` holds: the threads
+// tell it of every look or lookup that ends, and of their start and end.
+template <typename Ready>
+void SearchWaitFor(Shared& shared, std::unique_lock<std::mutex>& held, Ready ready) {
+  shared.searchWaits = true;
+  shared.done.wait(held, ready);
+  shared.searchWaits = false;
+}
+
 void Work(Shared& shared, std::size_t index, int directoryFd) {
   const bool ownTable = WarmupOwnDescriptors(directoryFd);
   std::unique_lock<std::mutex> held(shared.lock);
@@ -349,9 +358,7 @@ bool StartThreads(int directoryFd, std::size_t position) {
   RestoreSignals(mask);
   // Once every thread has its own copy of the descriptor (or holds the
   // process's), the search's thread lets go of it.
-  shared.searchWaits = true;
-  shared.done.wait(held, [&] { return shared.settled == started; });
-  shared.searchWaits = false;
+  SearchWaitFor(shared, held, [&] { return shared.settled == started; });
   ReleaseDirectory(shared);
   if (started == 0) return false;
   follow.offeredUpTo = position;
@@ -390,9 +397,7 @@ bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd
   Shared& shared = TheShared();
   std::unique_lock<std::mutex> held(shared.lock);
   if (SomeoneLooksAt(shared, position)) {
-    shared.searchWaits = true;
-    shared.done.wait(held, [&] { return !SomeoneLooksAt(shared, position); });
-    shared.searchWaits = false;
+    SearchWaitFor(shared, held, [&] { return !SomeoneLooksAt(shared, position); });
   }
   shared.reached = position + 1;
   if (!shared.warming) {
@@ -401,9 +406,7 @@ bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd
     // asks the cache with its own reads again. A look still under way is
     // not waited for: it may hang, and the scan does not need it.
     if (shared.busyCount == 0) {
-      shared.searchWaits = true;
-      shared.done.wait(held, [&] { return shared.running == 0; });
-      shared.searchWaits = false;
+      SearchWaitFor(shared, held, [&] { return shared.running == 0; });
       follow.threads = false;
       follow.nextProbeAt = position + kPauseMatches;
     }
@@ -471,9 +474,7 @@ void WarmupEnd() {
   Shared& shared = TheShared();
   std::unique_lock<std::mutex> held(shared.lock);
   if (shared.running > 0) StopThreads(shared);
-  shared.searchWaits = true;
-  shared.done.wait(held, [&] { return shared.running == 0; });
-  shared.searchWaits = false;
+  SearchWaitFor(shared, held, [&] { return shared.running == 0; });
 }
 
 void WarmupShutdown() {
