@@ -9,7 +9,8 @@ the same file of "y" bytes and standard output to /dev/null, first as
 warm-up runs that are not counted and then as the counted runs. A command's
 preparation (moving the files back, a sync) runs before each of its runs,
 warm-up included, and is not timed. The figure kept is the median wall
-time of the counted runs; a ratio is a median over another median."""
+time of the counted runs; a ratio is the median of the rounds' ratios, each
+of two runs made one after the other."""
 
 import argparse
 import datetime
@@ -356,7 +357,9 @@ def main():
     def record(group, n, what, a_label, a_times, a_cpu, b_label, b_times, b_cpu, goal=None):
         a = statistics.median(a_times)
         b = statistics.median(b_times)
-        ratio = a / b
+        # The two commands of a round meet the same load: the ratio is the
+        # median of the rounds' ratios.
+        ratio = statistics.median(x / y for x, y in zip(a_times, b_times, strict=True))
         met = None if goal is None else ratio <= goal
         rows.append((group, n, what, a_label, a, split(a_cpu), b_label, b, split(b_cpu), ratio, goal, met))
         print(f"  {group:<10} n={n:<8} {a_label} {ms(a)} ms / {b_label} {ms(b)} ms = {ratio:.3f}"
@@ -770,7 +773,7 @@ def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_use
                "whole process, standard input from a file of `y` bytes (one is read per file), "
                "standard output to /dev/null. Warm-up rounds first, not counted. Times are wall "
                "times of the whole process (spawn to exit); figures are medians; a ratio is the "
-               "median of the first command over the median of the second. Preparations (moving "
+               "median of the rounds' ratios, the first command's time over the second's in the same round. Preparations (moving "
                "the files back, sync) run before each run and are not timed. Runs per size "
                "(warm-up + counted): "
                + ", ".join(f"{n:,}: {schedule(n)[0]} + {schedule(n)[1]}" for n in sizes)
@@ -827,8 +830,8 @@ def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_use
     if peers:
         out.append("### Peers (10,000 GIFs, one paired run)\n")
         out.append(f"The same 10,000 files, one paired run of all the commands below in turn (1 warm-up round, "
-                   f"{args.runs or 5} counted); each prints a line or more per file. The ratio is the peer's "
-                   "median wall time over pruvo's.\n")
+                   f"{args.runs or 5} counted); each prints a line or more per file. The ratio is the median of "
+                   "the rounds' ratios of the peer's wall time to pruvo's.\n")
         out.append("| program | command | median ms | peer / pruvo | version |")
         out.append("|---|---|---:|---:|---|")
         for label, shown, median, ratio, note, version in peers:

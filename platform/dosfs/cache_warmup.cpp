@@ -45,10 +45,16 @@ constexpr int kLookupPauseMs = 100;
 // and the scan's own reads ask the cache again this many matches on.
 constexpr std::size_t kCachedRunToEnd = 256;
 constexpr std::size_t kPauseMatches = 4096;
-// A file found not cached starts the threads only when another is found so
-// within the reads that follow it: a folder that stays in the cache loses a
-// file's pages now and then, and threads started for one such file cost
-// the rest of the scan more than they save (bench/PROFILE.md, seventh round).
+// The scan's reads ask the cache until one answer holds for a while: a
+// file found not cached starts the threads only when another is found so
+// before this many reads in a row are found cached, and such a run stops
+// the asking. Either answer may be wrong for one file: a folder that stays
+// in the cache loses a file's pages now and then, and threads started for
+// one such file cost the rest of the scan more than they save
+// (bench/PROFILE.md, seventh round); a cold folder holds a file read just
+// now, and a read that asks without waiting starts the disk on the page,
+// which a fast disk may have brought in before the read looks again
+// (bench/PROFILE.md, twelfth round).
 constexpr std::size_t kConfirmReads = 8;
 constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
 // Descriptors left to the scan's own opens: its directories, its files,
@@ -123,14 +129,15 @@ struct Follow {
   std::uint32_t searchId = 0;
   Mode mode = Mode::Auto;
   std::size_t total = 0;
-  std::size_t position = 0;     // the match reached last
-  bool threads = false;         // the threads follow this search
-  bool probeNextRead = false;   // no threads yet: the scan's next read asks the cache
-  std::size_t confirmLeft = 0;  // after a read found not cached: the reads left to find another
-  bool startWanted = false;     // start the threads at the next match reached
-  std::size_t offeredUpTo = 0;  // names handed over for the matches before this one
-  std::size_t nextProbeAt = 0;  // while paused, the match at which to probe again
-  int directoryFd = -1;         // the search's own descriptor of the directory followed
+  std::size_t position = 0;        // the match reached last
+  bool threads = false;            // the threads follow this search
+  bool probeNextRead = false;      // no threads yet: the scan's next read asks the cache
+  bool probeFoundCold = false;     // a read asked found its bytes not cached
+  std::size_t probeCachedRun = 0;  // the reads asked last that found their bytes cached, in a row
+  bool startWanted = false;        // start the threads at the next match reached
+  std::size_t offeredUpTo = 0;     // names handed over for the matches before this one
+  std::size_t nextProbeAt = 0;     // while paused, the match at which to probe again
+  int directoryFd = -1;            // the search's own descriptor of the directory followed
 };
 
 Follow follow;
@@ -313,16 +320,19 @@ bool WarmupProbesNextRead() { return follow.active && !follow.threads && follow.
 void WarmupProbed(PageCacheAnswer cached) {
   if (!WarmupProbesNextRead()) return;
   if (cached != PageCacheAnswer::Cached) {
-    if (follow.confirmLeft == 0) {
-      follow.confirmLeft = kConfirmReads;  // the next reads ask too
+    follow.probeCachedRun = 0;
+    if (!follow.probeFoundCold) {
+      follow.probeFoundCold = true;  // the next reads ask too
       return;
     }
-    follow.confirmLeft = 0;
+    follow.probeFoundCold = false;
     follow.probeNextRead = false;
     follow.startWanted = true;
     return;
   }
-  if (follow.confirmLeft > 0 && --follow.confirmLeft > 0) return;
+  if (++follow.probeCachedRun < kConfirmReads) return;
+  follow.probeCachedRun = 0;
+  follow.probeFoundCold = false;
   follow.probeNextRead = false;
   follow.nextProbeAt = follow.position + kPauseMatches;
 }

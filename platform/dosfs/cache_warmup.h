@@ -16,12 +16,12 @@
 // each search: "off" never; "on" for every search, every match looked at
 // (for tests and tuning); anything else (auto) for a search of at least
 // kWarmupMinimumMatches matches, and only while it helps: the scan's own
-// read of its first file asks the cache (WarmupProbesNextRead), and the
+// reads from its first file on ask the cache (WarmupProbesNextRead), and the
 // threads start only when the bytes were not there or the host could not
-// tell (platform/host/page_cache.h), for that file and another of the few
-// read after it; once started, they end after a long
-// run of files found cached (idle threads are not free), and the scan's
-// reads ask again further on.
+// tell (platform/host/page_cache.h) for two files before a few in a row
+// were found cached, which ends the asking; once started, they end after a
+// long run of files found cached (idle threads are not free), and the
+// scan's reads ask again further on.
 //
 // Only one search is followed at a time, the one started last; the others'
 // deliveries are not warmed.
@@ -59,11 +59,13 @@ bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd
                    std::size_t& to);
 
 // Whether the scan's next read of a file is to ask the cache first (auto
-// mode, before the threads start: at the first file of a search, and again
-// every few thousand files); the reader then tells WarmupProbed what the
-// cache answered. Only reads that find them not cached (two within a few
-// files) start the threads, so a warm scan runs on one thread with no call added; a host
-// that cannot tell is taken for a cold disk, since it may hide one.
+// mode, before the threads start: from the first file of a search on, and
+// again every few thousand files, until the answers hold for a few files);
+// the reader then tells WarmupProbed what the cache answered. Only reads
+// that find them not cached (two before a few in a row found cached) start
+// the threads, so a warm scan runs on one thread with no call added: the
+// read that asks is the read; a host that cannot tell is taken for a cold
+// disk, since it may hide one.
 bool WarmupProbesNextRead();
 void WarmupProbed(PageCacheAnswer cached);
 

@@ -183,9 +183,9 @@ void MakeNumbered(const std::string& directory, int count = 200, int first = 0) 
   }
 }
 
-void ReadAll(const std::string& directory) {
+void ReadAll(const std::string& directory, int count = 200) {
   char name[32];
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < count; ++i) {
     std::snprintf(name, sizeof name, "/P%07d.GIF", i);
     std::ifstream file(directory + name, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -376,6 +376,33 @@ TEST(Warmup, AutoLooksAheadOnlyWhenTheFirstFilesWereNotCached) {
   MakeNumbered(drive.path());
   std::string why;
   if (!ExpectAutoLooksAheadWhenDropped(drive.path(), drive.path(), why)) GTEST_SKIP() << why;
+}
+
+// A cold folder may hold a file read just now, as its first: that one file
+// found cached does not make the scan take the folder for a warm one. The
+// scan reads three files (its reads ask the cache: cached, then not, then
+// not again), and the threads start at the fourth, looking at every file
+// after it. A run whose probe took a dropped page for a cached one
+// (ExpectAutoLooksAheadWhenDropped says how) is made again.
+TEST(Warmup, AutoLooksAheadInAColdFolderWhoseFirstFileIsCached) {
+  TempDir drive;
+  MakeNumbered(drive.path());
+  constexpr int kTries = 3;
+  WatchedRun run;
+  for (int attempt = 1; attempt <= kTries; ++attempt) {
+    std::string why;
+    if (!DropPagesOf(drive.path(), why)) GTEST_SKIP() << why;
+    ReadAll(drive.path(), 1);
+    run = RunWatched(drive.path(), "auto", "yyy",
+                     [](const Events& events, pid_t) { return NotOpened(events.opened, 4).empty(); });
+    if (run.threadsWhileWaiting > 1) break;
+  }
+  EXPECT_TRUE(run.waitedForInput);
+  EXPECT_GT(run.threadsWhileWaiting, 1) << "no thread started";
+  EXPECT_EQ(NotOpened(OpenedAhead(run.events, 3), 4), "") << "the files after the fourth looked at";
+  EXPECT_TRUE(run.exitedWithZero);
+  EXPECT_EQ(ReportedNames(run.output),
+            (std::vector<std::string>{"P0000000.GIF", "P0000001.GIF", "P0000002.GIF"}));
 }
 
 // Where the host cannot read from the page cache without waiting
