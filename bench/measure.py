@@ -327,9 +327,9 @@ def main():
         if args.runs:
             return 1, args.runs
         if n <= 10000:
-            return 2, 11
+            return 2, 21
         if n <= 100000:
-            return 1, 7
+            return 1, 9
         return 1, 3
 
     def upper_dir(n):
@@ -583,7 +583,7 @@ def main():
         print("cold cache: cannot write /proc/sys/vm/drop_caches; skipped", flush=True)
         cold_sizes = []
     for n in cold_sizes:
-        runs = args.runs or (7 if n <= 20000 else 5)
+        runs = args.runs or (9 if n <= 20000 else 7)
         directory = upper_dir(n)
         pruvo = pruvo_scan(directory, "pruvo cold")
         floor = floor_scan(directory, "floor cold")
@@ -597,7 +597,7 @@ def main():
 
     # /U and moves cold, at each cold size, against their cold floors.
     for n in cold_sizes:
-        runs = args.runs or 5
+        runs = args.runs or 7
         directory = upper_dir(n)
         pruvo = pruvo_scan(directory, "pruvo /U cold", "/U")
         floor = floor_scan(directory, "floor --update cold", "--update")
@@ -780,7 +780,7 @@ def write_results(args, facts, sizes, rows, scaling, memory, goals, commands_use
                + "; the comparison with `file -b` is a paired run of its own (pruvo, file) with 1 "
                "warm-up round and half as many counted runs, at least 3. The cold benchmarks drop the page "
                "cache, dentries and inodes (`sync; echo 3 > /proc/sys/vm/drop_caches`) before every run, "
-               "with no warm-up rounds, 7 counted runs at 20,000 files and 5 at 100,000 (5 for /U and "
+               "with no warm-up rounds, 9 counted runs at 20,000 files and 7 at 100,000 (7 for /U and "
                "moves); `pruvo off` is pruvo with `PRUVO_WARMUP=off`; the cold moves are paired with "
                "the same moves on a warm cache (`pruvo moves warm`, run after the floor's cold run has "
                "read every file in), the ceiling of what reading ahead can give.\n")

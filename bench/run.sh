@@ -7,7 +7,7 @@
 #
 # --million  adds 1,000,000 files (plain scan, scaling and memory); about
 #            8 GB of disk and several more minutes.
-# --runs N   counted runs per benchmark (default: 11 at 10,000 files, 7 at
+# --runs N   counted runs per benchmark (default: 21 at 10,000 files, 9 at
 #            100,000, 3 at 1,000,000).
 # --data DIR where the generated files live (default build-bench/bench-files;
 #            kept between runs, so a second run skips the generation).

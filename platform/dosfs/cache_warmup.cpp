@@ -1,6 +1,7 @@
 #include "platform/dosfs/cache_warmup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -105,6 +106,11 @@ struct Shared {
   std::size_t busyCount = 0;    // the threads in a look or a lookup
   std::size_t lookupsBusy = 0;  // those in a lookup
   bool lookupsFirst = false;    // the search waits for the lookups (WarmupBeforeRenameIn)
+  // Whether lookups may be left (LookupsLeft): raised by the search's thread
+  // as it hands names over, lowered under the lock once none is left, and
+  // read by the search's thread without the lock at every rename, which
+  // then takes the lock only while lookups are under way.
+  std::atomic<bool> lookupsMayBeLeft{false};
 };
 
 // Never destroyed: a thread may still be ending when the program's
@@ -155,6 +161,7 @@ bool StartWorker(Shared& shared);
 // directory.
 void StopThreads(Shared& shared) {
   shared.ahead.clear();
+  shared.lookupsMayBeLeft.store(false, std::memory_order_relaxed);
   shared.warming = false;
   shared.work.notify_all();
 }
@@ -251,6 +258,7 @@ void Work(Shared& shared, std::size_t index, int directoryFd) {
     shared.busy[index] = kNoPosition;
     --shared.busyCount;
     if (!isLook) --shared.lookupsBusy;
+    if (!isLook && !LookupsLeft(shared)) shared.lookupsMayBeLeft.store(false, std::memory_order_relaxed);
     if (shared.searchWaits) shared.done.notify_all();
     // Out of descriptors: this thread gives way to the scan's own opens.
     if (look == WarmupLook::NoDescriptor) {
@@ -357,6 +365,7 @@ bool StartThreads(int directoryFd, std::size_t position) {
   shared.tableUsers = 1;
   shared.settled = 0;
   shared.ahead.clear();
+  shared.lookupsMayBeLeft.store(false, std::memory_order_relaxed);
   shared.reached = shared.aheadFrom = shared.nextLook = shared.lookLimit = shared.nextLookup = position;
   shared.cachedRun = 0;
   shared.warming = true;
@@ -443,8 +452,12 @@ bool WarmupReached(std::uint32_t searchId, std::size_t position, int directoryFd
 void WarmupBeforeRenameIn(int directoryFd) {
   if (!follow.active || !follow.threads || directoryFd != follow.directoryFd) return;
   Shared& shared = TheShared();
+  if (!shared.lookupsMayBeLeft.load(std::memory_order_relaxed)) return;
   std::unique_lock<std::mutex> held(shared.lock);
-  if (!shared.warming || !LookupsLeft(shared)) return;
+  if (!shared.warming || !LookupsLeft(shared)) {
+    shared.lookupsMayBeLeft.store(false, std::memory_order_relaxed);
+    return;
+  }
   shared.searchWaits = true;
   shared.lookupsFirst = true;
   shared.done.wait_for(held, std::chrono::milliseconds(kLookupPauseMs),
@@ -466,6 +479,7 @@ void WarmupOfferNames(std::size_t from, const std::string& names) {
       if (position >= shared.aheadFrom) shared.ahead.push_back(Pending{position, names.substr(at, end - at)});
       at = end + 1;
     }
+    if (LookupsLeft(shared)) shared.lookupsMayBeLeft.store(true, std::memory_order_relaxed);
   }
   shared.work.notify_all();
 }
