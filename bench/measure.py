@@ -362,7 +362,7 @@ def main():
         ratio = statistics.median(x / y for x, y in zip(a_times, b_times, strict=True))
         met = None if goal is None else ratio <= goal
         rows.append((group, n, what, a_label, a, split(a_cpu), b_label, b, split(b_cpu), ratio, goal, met))
-        print(f"  {group:<10} n={n:<8} {a_label} {ms(a)} ms / {b_label} {ms(b)} ms = {ratio:.3f}"
+        print(f"  {group:<10} n={n:<8} {a_label} {ms(a)} ms, {b_label} {ms(b)} ms: ratio {ratio:.3f}"
               + ("" if goal is None else f" (goal <= {goal}: {'met' if met else 'MISSED'})"), flush=True)
         if goal is not None:
             goals.append((f"{group} at {n:,} files: {a_label} / {b_label} <= {goal}", met, ratio))
