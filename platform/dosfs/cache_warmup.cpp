@@ -106,10 +106,9 @@ struct Shared {
   std::size_t busyCount = 0;    // the threads in a look or a lookup
   std::size_t lookupsBusy = 0;  // those in a lookup
   bool lookupsFirst = false;    // the search waits for the lookups (WarmupBeforeRenameIn)
-  // Whether lookups may be left (LookupsLeft): raised by the search's thread
-  // as it hands names over, lowered under the lock once none is left, and
-  // read by the search's thread without the lock at every rename, which
-  // then takes the lock only while lookups are under way.
+  // Whether lookups may be left (NoteLookupsLeft): set under the lock, and
+  // read by the search's thread without it at every rename, which then
+  // takes the lock only while lookups are under way.
   std::atomic<bool> lookupsMayBeLeft{false};
 };
 
@@ -156,13 +155,14 @@ Mode ModeFromEnvironment() {
 }
 
 bool StartWorker(Shared& shared);
+void NoteLookupsLeft(Shared& shared);
 
 // Under the lock: no more looks; the threads end, the last closing the
 // directory.
 void StopThreads(Shared& shared) {
   shared.ahead.clear();
-  shared.lookupsMayBeLeft.store(false, std::memory_order_relaxed);
   shared.warming = false;
+  NoteLookupsLeft(shared);
   shared.work.notify_all();
 }
 
@@ -219,12 +219,27 @@ bool LookupsLeft(const Shared& shared) {
   return shared.nextLookup < shared.aheadFrom + shared.ahead.size() || shared.lookupsBusy > 0;
 }
 
+// Under the lock: the flag that a rename reads without it, after any
+// change of the lookups left or of the warming.
+void NoteLookupsLeft(Shared& shared) {
+  shared.lookupsMayBeLeft.store(shared.warming && LookupsLeft(shared), std::memory_order_relaxed);
+}
+
 // The search's thread waits, under `held`, until `ready` holds: the threads
 // tell it of every look or lookup that ends, and of their start and end.
 template <typename Ready>
 void SearchWaitFor(Shared& shared, std::unique_lock<std::mutex>& held, Ready ready) {
   shared.searchWaits = true;
   shared.done.wait(held, ready);
+  shared.searchWaits = false;
+}
+
+// The same, for at most `limit`.
+template <typename Ready>
+void SearchWaitFor(Shared& shared, std::unique_lock<std::mutex>& held, std::chrono::milliseconds limit,
+                   Ready ready) {
+  shared.searchWaits = true;
+  shared.done.wait_for(held, limit, ready);
   shared.searchWaits = false;
 }
 
@@ -258,7 +273,7 @@ void Work(Shared& shared, std::size_t index, int directoryFd) {
     shared.busy[index] = kNoPosition;
     --shared.busyCount;
     if (!isLook) --shared.lookupsBusy;
-    if (!isLook && !LookupsLeft(shared)) shared.lookupsMayBeLeft.store(false, std::memory_order_relaxed);
+    if (!isLook) NoteLookupsLeft(shared);
     if (shared.searchWaits) shared.done.notify_all();
     // Out of descriptors: this thread gives way to the scan's own opens.
     if (look == WarmupLook::NoDescriptor) {
@@ -365,10 +380,10 @@ bool StartThreads(int directoryFd, std::size_t position) {
   shared.tableUsers = 1;
   shared.settled = 0;
   shared.ahead.clear();
-  shared.lookupsMayBeLeft.store(false, std::memory_order_relaxed);
   shared.reached = shared.aheadFrom = shared.nextLook = shared.lookLimit = shared.nextLookup = position;
   shared.cachedRun = 0;
   shared.warming = true;
+  NoteLookupsLeft(shared);
   shared.allowed = std::min(kWorkers, room);
   // The threads take no signal: those are for the program's thread.
   const SignalMask mask = BlockAllSignals();
@@ -454,16 +469,12 @@ void WarmupBeforeRenameIn(int directoryFd) {
   Shared& shared = TheShared();
   if (!shared.lookupsMayBeLeft.load(std::memory_order_relaxed)) return;
   std::unique_lock<std::mutex> held(shared.lock);
-  if (!shared.warming || !LookupsLeft(shared)) {
-    shared.lookupsMayBeLeft.store(false, std::memory_order_relaxed);
-    return;
-  }
-  shared.searchWaits = true;
+  NoteLookupsLeft(shared);
+  if (!shared.warming || !LookupsLeft(shared)) return;
   shared.lookupsFirst = true;
-  shared.done.wait_for(held, std::chrono::milliseconds(kLookupPauseMs),
-                       [&] { return !shared.warming || !LookupsLeft(shared); });
+  SearchWaitFor(shared, held, std::chrono::milliseconds(kLookupPauseMs),
+                [&] { return !shared.warming || !LookupsLeft(shared); });
   shared.lookupsFirst = false;
-  shared.searchWaits = false;
 }
 
 void WarmupOfferNames(std::size_t from, const std::string& names) {
@@ -479,7 +490,7 @@ void WarmupOfferNames(std::size_t from, const std::string& names) {
       if (position >= shared.aheadFrom) shared.ahead.push_back(Pending{position, names.substr(at, end - at)});
       at = end + 1;
     }
-    if (LookupsLeft(shared)) shared.lookupsMayBeLeft.store(true, std::memory_order_relaxed);
+    NoteLookupsLeft(shared);
   }
   shared.work.notify_all();
 }
