@@ -237,6 +237,8 @@ DosFailure DosRename(const Bytes& from, const Bytes& to, const LockWait& wait) {
   failure = CheckSource(source.directory, TableOf(source.directory).entries[id]);
   if (IsFailure(failure)) return failure;
 
+  // The target directory's changes are followed from its listing on.
+  BeginWatches();
   ResolvedPath target;
   failure = ResolveCheckedDirectory(to, target);
   if (IsFailure(failure)) return failure;

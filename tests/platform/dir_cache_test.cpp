@@ -131,6 +131,32 @@ TEST(DirCache, ADirectoryAnotherProcessChangesIsKeptUpToDateByAWatch) {
   EXPECT_FALSE(Watched(dir.At("SVGA"))) << "a reset ends the watches";
 }
 
+// A run that moves nothing makes no watch; its first move begins them. The
+// folder moved into was listed before it was watched, so it is read whole
+// again at that move: a case twin that another process put there meanwhile,
+// leaving the folder's time as it was, is met all the same.
+TEST(DirCache, WatchesBeginAtTheFirstMoveAndMissNothingOfTheFolderListedBefore) {
+  TempDir dir;
+  dir.MakeDir("PICS");
+  dir.MakeDir("SVGA");
+  dir.WriteFile("PICS/B.GIF", "b");
+  dir.WriteFile("SVGA/OLD.GIF", "old");
+  MapDrives("D=" + dir.path());
+  EXPECT_EQ(SearchNames("D:\\PICS\\*.GIF"), std::vector<std::string>{"B.GIF"});
+  EXPECT_EQ(ReadThroughDos("D:\\PICS\\B.GIF"), "b");
+  EXPECT_EQ(SearchNames("D:\\SVGA\\*.GIF"), std::vector<std::string>{"OLD.GIF"});
+  EXPECT_FALSE(WatchInstanceOpen()) << "a run that follows no directory makes no watch instance";
+  struct stat before {};
+  ASSERT_EQ(stat(dir.At("SVGA").c_str(), &before), 0);
+  dir.WriteFile("SVGA/b.gif", "twin");
+  const timespec unchanged[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.At("SVGA").c_str(), unchanged, 0), 0);
+  EXPECT_EQ(ErrorOf([] { RenameFile("D:\\PICS\\B.GIF", "D:\\SVGA\\B.GIF"); }), kErrFileAlreadyExists);
+  EXPECT_EQ(dir.List("SVGA"), (std::vector<std::string>{"OLD.GIF", "b.gif"}));
+  EXPECT_EQ(dir.List("PICS"), std::vector<std::string>{"B.GIF"});
+  ResetDosView();
+}
+
 // A followed directory whose watch told of nothing but the program's own
 // moves for a long while goes back to its modification time, and a change
 // by another process after that is seen all the same.

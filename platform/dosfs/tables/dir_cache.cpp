@@ -25,6 +25,7 @@ auto& children = DirectoryCache.children;
 auto& byWatch = DirectoryCache.byWatch;
 auto& withOpenFd = DirectoryCache.withOpenFd;
 auto& useClock = DirectoryCache.useClock;
+auto& watchesBegun = DirectoryCache.watchesBegun;
 
 constexpr int kQuietChecks = 256;
 
@@ -62,12 +63,13 @@ void NoteSeen(CachedDirectory& directory, const HostFileInfo& info) {
 }
 
 // Watches the directory from now on, where a watch sees every change of
-// it; to be called before the listing the table is then brought up to date
-// with, so that no change falls between the two (a change that the listing
-// shows already is seen again, and changes nothing).
+// it and the watches have begun; to be called before the listing the table
+// is then brought up to date with, so that no change falls between the two
+// (a change that the listing shows already is seen again, and changes
+// nothing).
 void StartWatching(TableId table, int fd) {
   CachedDirectory& directory = Cached(table);
-  if (directory.watch >= 0 || !HostWatchSeesEveryChange(fd)) return;
+  if (!watchesBegun || directory.watch >= 0 || !HostWatchSeesEveryChange(fd)) return;
   const int watch = HostWatchDirectory(fd);
   if (watch < 0) return;
   try {
@@ -189,6 +191,7 @@ DosFailure TableForFd(int fd, const std::string& hostPath, TableId& table) {
     directory.device = info.device;
     directory.inode = info.inode;
     NoteSeen(directory, info);
+    directory.listedUnwatched = !watchesBegun;
     BuildTable(directory.table, std::move(listing));
     byIdentity.emplace(identity, table);
   } catch (const std::bad_alloc&) {
@@ -321,10 +324,21 @@ DirectoryCheck RereadIfChanged(TableId table) {
   // in: a change made while it ran shows as a change the next time, and a
   // listing that failed leaves the directory to be read again.
   NoteSeen(directory, info);
+  directory.listedUnwatched = !watchesBegun;
   return DirectoryCheck::Reread;
 }
 
-void FollowChanges(TableId table) { Cached(table).followed = true; }
+void BeginWatches() { watchesBegun = true; }
+
+void FollowChanges(TableId table) {
+  CachedDirectory& directory = Cached(table);
+  if (directory.followed) return;
+  directory.followed = true;
+  watchesBegun = true;
+  // Listed unwatched: read whole again at the next check, watched from
+  // before that listing.
+  if (directory.listedUnwatched) directory.ownChangeUnseen = true;
+}
 
 void NoteOwnChange(TableId table) {
   // A watch tells of the change itself; the table shows it already.

@@ -45,12 +45,20 @@ enum class DirectoryCheck {
 // directory was modified since the table last saw it.
 DirectoryCheck RereadIfChanged(TableId table);
 
-// From now on the directory's changes are learnt from its watch
-// (platform/host/dir_watch.h), where there is one: on a file system where a
-// watch sees every change, each directory is watched from before its first
-// listing. A check for changes then applies what the watch told to the
-// table instead of listing the directory whole; where the host dropped
-// changes or the watch ended, the directory is listed whole again. A
+// From now on every directory is watched from before its next listing, on a
+// file system where a watch sees every change (platform/host/dir_watch.h).
+// Until then none is: the end of a watch instance keeps the program's end
+// waiting for milliseconds, so a run that follows no directory makes none.
+// To be called before the path to a directory that is to be followed is
+// resolved, so that a table made on the way is watched from its listing.
+void BeginWatches();
+
+// From now on the directory's changes are learnt from its watch, where there
+// is one (BeginWatches; a directory listed before the watches began is read
+// whole again at its next check, watched from before that listing). A check
+// for changes then applies what the watch told to the table instead of
+// listing the directory whole; where the host dropped changes or the watch
+// ended, the directory is listed whole again. A
 // directory that is not followed ends its watch at its first change, and a
 // followed one whose watch told of nothing but the program's own changes
 // for a while goes back to its modification time, to be watched again from

@@ -32,6 +32,7 @@ struct DirCacheState {
     // that of a followed one after kQuietChecks checks that found no change
     // but the program's own (the modification time serves then).
     int watch = -1;
+    bool listedUnwatched = false;  // last listed before the watches began
     bool followed = false;
     int quietChecks = 0;
     int fd = -1;
@@ -59,6 +60,10 @@ struct DirCacheState {
   std::unordered_map<int, TableId> byWatch;
   std::vector<TableId> withOpenFd;
   std::uint64_t useClock = 0;
+  // Set by BeginWatches (or the first FollowChanges): from then on every
+  // directory is watched from before its listing. Until then none is, and no
+  // watch instance is made: its end keeps the program's end waiting.
+  bool watchesBegun = false;
 };
 
 extern DirCacheState DirectoryCache;

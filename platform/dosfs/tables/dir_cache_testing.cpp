@@ -15,4 +15,5 @@ void ResetDirCache() {
   cache.byIdentity.clear();
   cache.directories.clear();
   cache.useClock = 0;
+  cache.watchesBegun = false;
 }
