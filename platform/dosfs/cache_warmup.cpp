@@ -108,7 +108,9 @@ struct Shared {
   bool lookupsFirst = false;    // the search waits for the lookups (WarmupBeforeRenameIn)
   // Whether lookups may be left (NoteLookupsLeft): set under the lock, and
   // read by the search's thread without it at every rename, which then
-  // takes the lock only while lookups are under way.
+  // takes the lock only while it is set. Never clear while lookups are
+  // left; it may stay set after the last one went (the search's passing
+  // drops names without looking them up), until a rename finds none.
   std::atomic<bool> lookupsMayBeLeft{false};
 };
 
@@ -219,8 +221,9 @@ bool LookupsLeft(const Shared& shared) {
   return shared.nextLookup < shared.aheadFrom + shared.ahead.size() || shared.lookupsBusy > 0;
 }
 
-// Under the lock: the flag that a rename reads without it, after any
-// change of the lookups left or of the warming.
+// Under the lock: the flag that a rename reads without it, wherever
+// lookups may come to be left (names offered, the threads started) or end
+// (a lookup done, the threads stopped, a rename that finds none).
 void NoteLookupsLeft(Shared& shared) {
   shared.lookupsMayBeLeft.store(shared.warming && LookupsLeft(shared), std::memory_order_relaxed);
 }
@@ -469,6 +472,7 @@ void WarmupBeforeRenameIn(int directoryFd) {
   Shared& shared = TheShared();
   if (!shared.lookupsMayBeLeft.load(std::memory_order_relaxed)) return;
   std::unique_lock<std::mutex> held(shared.lock);
+  // The flag may have outlived the lookups: it is cleared here then.
   NoteLookupsLeft(shared);
   if (!shared.warming || !LookupsLeft(shared)) return;
   shared.lookupsFirst = true;
