@@ -334,7 +334,7 @@ void FollowChanges(TableId table) {
   CachedDirectory& directory = Cached(table);
   if (directory.followed) return;
   directory.followed = true;
-  watchesBegun = true;
+  BeginWatches();
   // Listed unwatched: read whole again at the next check, watched from
   // before that listing.
   if (directory.listedUnwatched) directory.ownChangeUnseen = true;
